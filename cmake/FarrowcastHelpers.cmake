@@ -1,0 +1,51 @@
+# Shared build helpers: warnings for our own code and one way to add a test.
+
+# Warnings are errors on our code only; third-party headers come in as SYSTEM.
+function(farrowcast_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A library target of one layer, e.g. farrowcast_library(farrowcast_feed SOURCES ... LIBS ...).
+function(farrowcast_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  farrowcast_warnings(${name})
+endfunction()
+
+# farrowcast_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS core concurrent ...]
+#                     [ENVIRONMENT VAR=value ...] [TIMEOUT seconds])
+# Builds one GoogleTest executable and registers it with CTest as a single test.
+function(farrowcast_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} farrowcast_test_support GTest::gtest GTest::gmock
+                                        GTest::gtest_main)
+  farrowcast_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+                                          ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# A libFuzzer target; CTest runs it for a few seconds over its seed corpus.
+function(farrowcast_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  farrowcast_warnings(${name})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 10)
+  endif()
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-work)
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -E env ${CMAKE_COMMAND} -E make_directory ${work}
+           COMMAND $<TARGET_FILE:${name}> -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048
+                   -print_final_stats=1 ${work} ${ARG_CORPUS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()
