@@ -1,0 +1,122 @@
+// devserver: the demo show over plain HTTP and the backend emulator over TLS, on 127.0.0.1 only.
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tools/devserver/BackendEmulator.h"
+#include "tools/devserver/ShowHost.h"
+#include "tools/devserver/TlsCertificates.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: devserver --root DIR --state-dir DIR [--show-port N] [--backend-port N]\n"
+    "                 [--app-id ID] [--client-key KEY]\n"
+    "Serves the show in DIR on http://127.0.0.1:N and the backend emulator on https://127.0.0.1:N.\n"
+    "Port 0 picks a free port. The run's CA certificate is written to STATE/ca.pem.\n"
+    "The client key may also come from the environment (FARROWCAST_DEVSERVER_CLIENT_KEY).\n";
+
+struct Options {
+  std::string root;
+  std::string stateDir;
+  int showPort = 47831;
+  int backendPort = 47832;
+  std::string appId;
+  std::string clientKey;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  if (const char* key = std::getenv("FARROWCAST_DEVSERVER_CLIENT_KEY"))
+    options.clientKey = key;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc)
+      return false;
+    const std::string value = argv[++i];
+    if (arg == "--root")
+      options.root = value;
+    else if (arg == "--state-dir")
+      options.stateDir = value;
+    else if (arg == "--show-port")
+      options.showPort = std::atoi(value.c_str());
+    else if (arg == "--backend-port")
+      options.backendPort = std::atoi(value.c_str());
+    else if (arg == "--app-id")
+      options.appId = value;
+    else if (arg == "--client-key")
+      options.clientKey = value;
+    else
+      return false;
+  }
+  return !options.root.empty() && !options.stateDir.empty();
+}
+
+int bindOrPick(httplib::Server& server, int port) {
+  if (port == 0)
+    return server.bind_to_any_port("127.0.0.1");
+  return server.bind_to_port("127.0.0.1", port) ? port : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace farrowcast::devserver;
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::filesystem::create_directories(options.stateDir);
+
+  std::string error;
+  const auto certificates = TlsCertificates::generate(options.stateDir, error);
+  if (!certificates) {
+    std::cerr << "devserver: cannot make TLS certificates: " << error << "\n";
+    return 1;
+  }
+
+  httplib::Server show;
+  ShowHost host(options.root);
+  host.mount(show);
+
+  httplib::SSLServer backend(certificates->serverCertificate.c_str(), certificates->serverKey.c_str());
+  if (!backend.is_valid()) {
+    std::cerr << "devserver: the TLS server could not load its certificate\n";
+    return 1;
+  }
+  BackendEmulator emulator(
+      {options.appId, options.clientKey, std::filesystem::path(options.stateDir) / "installations.json"});
+  emulator.mount(backend);
+
+  const int showPort = bindOrPick(show, options.showPort);
+  const int backendPort = bindOrPick(backend, options.backendPort);
+  if (showPort < 0 || backendPort < 0) {
+    std::cerr << "devserver: cannot listen on 127.0.0.1 (port in use?)\n";
+    return 1;
+  }
+
+  std::thread showThread([&] { show.listen_after_bind(); });
+  std::thread backendThread([&] { backend.listen_after_bind(); });
+  // Tests and scripts wait for this line.
+  std::cout << "devserver: show http://127.0.0.1:" << showPort
+            << "/ backend https://127.0.0.1:" << backendPort << " ca " << certificates->caCertificate.string()
+            << std::endl;
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  int received = 0;
+  sigwait(&signals, &received);
+  show.stop();
+  backend.stop();
+  showThread.join();
+  backendThread.join();
+  return 0;
+}
