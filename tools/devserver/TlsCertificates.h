@@ -12,7 +12,8 @@ struct TlsCertificates {
   std::filesystem::path serverCertificate;  // PEM
   std::filesystem::path serverKey;          // PEM, 0600
 
-  // Writes the three files into the folder; returns nothing and sets the error text on failure.
+  // Writes the three files (absolute paths) into the folder; the CA key is never written, so nothing
+  // else can be signed by this CA. Returns nothing and sets the error text on failure.
   static std::optional<TlsCertificates> generate(const std::filesystem::path& folder, std::string& error);
 };
 
