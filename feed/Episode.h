@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace farrowcast {
+
+// One feed item: text values under "title", "link", "description" and "pubDate" (always present, untrimmed)
+// and "mp3" (only when the item had an enclosure with a "url").
+class Episode final {
+ public:
+  static constexpr std::string_view kTitle = "title";
+  static constexpr std::string_view kLink = "link";
+  static constexpr std::string_view kDescription = "description";
+  static constexpr std::string_view kPubDate = "pubDate";
+  static constexpr std::string_view kMp3 = "mp3";
+
+  // The value under key, or nullptr when the record has no such key.
+  const std::string* find(std::string_view key) const;
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+  bool operator==(const Episode&) const = default;
+
+  std::string title;
+  std::string link;
+  std::string description;
+  std::string pubDate;
+  std::optional<std::string> mp3;
+};
+
+}  // namespace farrowcast

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace farrowcast {
+
+class FeedReader;
+
+// Bounds that keep a download from hanging the caller.
+struct FeedDownloadLimits {
+  // Until the connection (TLS included) stands.
+  std::chrono::milliseconds connectTimeout{std::chrono::seconds(15)};
+  // The whole transfer, however steadily the bytes come.
+  std::chrono::milliseconds totalTimeout{std::chrono::seconds(120)};
+  // A transfer that receives nothing for this long is given up (also a server that never answers).
+  std::chrono::seconds stallTimeout{30};
+  long maxRedirects = 5;
+};
+
+struct FeedDownloadError {
+  std::string message;
+  // Whether any body bytes had been handed on before the failure.
+  bool bodyStarted = false;
+};
+
+// One plain HTTP GET of a feed address (http and https only, redirects followed within those schemes).
+class FeedDownload final {
+ public:
+  explicit FeedDownload(FeedDownloadLimits limits = {});
+
+  // Hands each run of body bytes to sink as it arrives; sink returns false to stop the transfer early,
+  // which is not a failure. A status other than 2xx is a failure and hands on no bytes.
+  std::optional<FeedDownloadError> fetch(const std::string& address,
+                                         const std::function<bool(std::string_view)>& sink) const;
+
+  // Reads the feed at address into reader as it arrives and finishes the document once the body is
+  // complete. A failure before the body leaves the reader untouched; one during the body leaves the document
+  // unfinished, keeping the records read so far.
+  std::optional<FeedDownloadError> read(const std::string& address, FeedReader& reader) const;
+
+ private:
+  FeedDownloadLimits limits_;
+};
+
+}  // namespace farrowcast

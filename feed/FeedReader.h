@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "feed/Episode.h"
+
+struct XML_ParserStruct;
+
+namespace farrowcast {
+
+// Where a document stopped being well-formed, in the parser's own words.
+struct FeedParseProblem {
+  unsigned long line = 0;
+  unsigned long column = 0;
+  std::string message;
+};
+
+// Reads one RSS document, fed in runs of bytes as they arrive, into `Episode` records appended to feeds()
+// in the order their items end. One reader reads one document.
+class FeedReader final {
+ public:
+  // onEndDocument runs from parserDidEndDocument, once, when the whole document was read without error.
+  explicit FeedReader(std::function<void()> onEndDocument = {});
+  ~FeedReader();
+  FeedReader(const FeedReader&) = delete;
+  FeedReader& operator=(const FeedReader&) = delete;
+
+  // Parses the next bytes of the document. False once the document is broken or finished; later bytes are
+  // ignored.
+  bool parse(std::string_view bytes);
+  // Marks the end of the document. True when it was complete and well-formed.
+  bool finish();
+
+  bool broken() const { return problem_.has_value(); }
+  const std::optional<FeedParseProblem>& problem() const { return problem_; }
+
+  const std::vector<Episode>& feeds() const { return feeds_; }
+  // How many of the first records can no longer change. The others still share their text with the
+  // reader: text after an item's end extends them until the next item starts or the document ends.
+  std::size_t settledCount() const;
+  // Hands over the settled records and forgets them, for callers that stream the records onwards.
+  std::vector<Episode> takeSettled();
+
+  // The parser's event handlers. attributes: name, value, name, value, ..., nullptr.
+  void didStartElement(std::string_view name, const char* const* attributes);
+  void foundCharacters(std::string_view text);
+  void didEndElement(std::string_view name);
+  void parserDidEndDocument();
+
+ private:
+  enum class Text { None, Title, Link, Description, PubDate };
+  struct ParserDeleter {
+    void operator()(XML_ParserStruct* parser) const;
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::string* buffer(Text text);
+  static std::string Episode::*field(Text text);
+  bool stop(bool finished);
+
+  std::function<void()> onEndDocument_;
+  std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
+  std::vector<Episode> feeds_;
+  // Name of the most recently started element; never cleared at an element's end.
+  std::string element_;
+  Text elementText_ = Text::None;
+  // The record under construction; holds its "mp3" until the item ends.
+  std::optional<Episode> item_;
+  // Text buffers of the current item, existing from the first item start on. Once the item has ended they
+  // are the values of the records from sharedFrom_ on (moved there, not copied), so text that follows
+  // still lands in those records.
+  std::string title_;
+  std::string link_;
+  std::string date_;
+  std::string desc_;
+  std::size_t sharedFrom_ = kNone;
+  // The enclosure address; absent when the enclosure has no "url".
+  std::optional<std::string> mp3_;
+  bool done_ = false;
+  std::optional<FeedParseProblem> problem_;
+};
+
+}  // namespace farrowcast

@@ -1,0 +1,163 @@
+// farrowcast-feed: reads a feed as the app does and prints its records as JSON.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "feed/FeedDownload.h"
+#include "feed/FeedReader.h"
+#include "tools/farrowcast-feed/JsonOutput.h"
+#include "tools/farrowcast-feed/RecordPrinter.h"
+
+namespace farrowcast {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: farrowcast-feed [--list] SOURCE\n"
+    "\n"
+    "Reads the feed at SOURCE (an http:// or https:// address, or a file) as the app reads it and prints\n"
+    "its records as a JSON array of {\"title\", \"link\", \"description\", \"pubDate\"[, \"mp3\"]} objects.\n"
+    "  --list   print what the episode list shows per row instead: {\"title\", \"date\"}, with the date in\n"
+    "           the current locale and time zone, or null when it does not convert\n";
+
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+void complain(const std::string& message) {
+  std::fprintf(stderr, "farrowcast-feed: %s\n", message.c_str());
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) {
+    return false;
+  }
+  for (std::size_t index = 0; index < prefix.size(); ++index) {
+    if (std::tolower(static_cast<unsigned char>(text[index])) != prefix[index]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "scheme://..." with a scheme other than http(s) names no file we would want to read.
+bool hasScheme(std::string_view source) {
+  const auto colon = source.find("://");
+  if (colon == std::string_view::npos || colon == 0) {
+    return false;
+  }
+  for (const char c : source.substr(0, colon)) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return std::isalpha(static_cast<unsigned char>(source[0])) != 0;
+}
+
+class FeedTool final {
+ public:
+  explicit FeedTool(std::FILE* stream) : out_(stream), printer_(out_) {}
+
+  int readFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+      complain("cannot read " + path + ": " + std::strerror(errno));
+      return 1;
+    }
+    std::vector<char> chunk(kChunkSize);
+    int readError = 0;
+    for (;;) {
+      const std::size_t length = std::fread(chunk.data(), 1, chunk.size(), file);
+      if (length > 0 && !take(std::string_view(chunk.data(), length))) {
+        break;
+      }
+      if (length < chunk.size()) {
+        readError = std::ferror(file) ? errno : 0;
+        break;
+      }
+    }
+    std::fclose(file);
+    if (readError != 0) {
+      return cannotRead(path, readError);
+    }
+    reader_.finish();
+    return done(path);
+  }
+
+  int download(const std::string& address) {
+    const auto error = FeedDownload().fetch(address, [this](std::string_view bytes) { return take(bytes); });
+    if (error) {
+      printSettled();
+      printer_.close();
+      complain("cannot download " + address + ": " + error->message);
+      return 1;
+    }
+    reader_.finish();
+    return done(address);
+  }
+
+ private:
+  bool take(std::string_view bytes) {
+    const bool more = reader_.parse(bytes);
+    printSettled();
+    return more;
+  }
+
+  void printSettled() {
+    for (const Episode& episode : reader_.takeSettled()) {
+      printer_.print(episode);
+    }
+  }
+
+  int cannotRead(const std::string& path, int error) {
+    printer_.close();
+    complain("cannot read " + path + ": " + std::strerror(error));
+    return 1;
+  }
+
+  int done(const std::string& source) {
+    printSettled();
+    if (!printer_.close()) {
+      complain("cannot write the output");
+      return 1;
+    }
+    if (const auto& problem = reader_.problem()) {
+      complain(source + " is not well-formed at line " + std::to_string(problem->line) + ", column " +
+               std::to_string(problem->column) + " (" + problem->message +
+               "); the app reads the records that ended before it");
+    }
+    return 0;
+  }
+
+  JsonOutput out_;
+  RecordPrinter printer_;
+  FeedReader reader_;
+};
+
+int run(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage.data(), stdout);
+    return 0;
+  }
+  if (args.size() != 1 || args[0].empty() || args[0].front() == '-') {
+    std::fputs(kUsage.data(), stderr);
+    return 2;
+  }
+  const std::string source(args.back());
+  const bool address = startsWithNoCase(source, "http://") || startsWithNoCase(source, "https://");
+  if (!address && hasScheme(source)) {
+    complain("cannot read " + source + ": only http:// and https:// addresses or files are read");
+    return 1;
+  }
+  FeedTool tool(stdout);
+  return address ? tool.download(source) : tool.readFile(source);
+}
+
+}  // namespace
+}  // namespace farrowcast
+
+int main(int argc, char** argv) {
+  return farrowcast::run(argc, argv);
+}
