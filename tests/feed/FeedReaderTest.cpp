@@ -1,0 +1,210 @@
+#include "feed/FeedReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace farrowcast {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGolden = fs::path(__FILE__).parent_path() / "golden";
+// Beside the repository: <repo>/../shared/corpus.
+const fs::path kCorpus =
+    fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "shared" / "corpus";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void quote(std::string& out, std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// The records in the golden files' form (the form farrowcast-feed prints).
+std::string render(const std::vector<Episode>& feeds) {
+  if (feeds.empty()) {
+    return "[]\n";
+  }
+  std::string out = "[";
+  for (const Episode& episode : feeds) {
+    out += &episode == &feeds.front() ? "\n  {" : ",\n  {";
+    for (const std::string_view key :
+         {Episode::kTitle, Episode::kLink, Episode::kDescription, Episode::kPubDate, Episode::kMp3}) {
+      if (const std::string* value = episode.find(key)) {
+        out += key == Episode::kTitle ? "\"" : ", \"";
+        out += key;
+        out += "\": ";
+        quote(out, *value);
+      }
+    }
+    out += '}';
+  }
+  return out + "\n]\n";
+}
+
+struct Outcome {
+  std::vector<Episode> feeds;
+  int endDocumentCalls = 0;
+  bool broken = false;
+};
+
+// Reads document in runs of chunkSize bytes (0: all at once).
+Outcome readDocument(const std::string& document, std::size_t chunkSize) {
+  Outcome outcome;
+  FeedReader reader([&outcome] { ++outcome.endDocumentCalls; });
+  std::string_view rest = document;
+  const std::size_t step = chunkSize == 0 ? std::max<std::size_t>(rest.size(), 1) : chunkSize;
+  while (!rest.empty()) {
+    const std::string_view run = rest.substr(0, step);
+    rest.remove_prefix(run.size());
+    if (!reader.parse(run)) {
+      break;
+    }
+  }
+  reader.finish();
+  outcome.feeds = reader.feeds();
+  outcome.broken = reader.broken();
+  return outcome;
+}
+
+struct GoldenRow {
+  std::string name;
+  std::size_t chunkSize;
+};
+
+std::vector<GoldenRow> goldenRows() {
+  std::vector<GoldenRow> rows;
+  for (const auto& entry : fs::directory_iterator(kGolden)) {
+    if (entry.path().extension() == ".xml") {
+      for (const std::size_t chunkSize : {0, 1, 7}) {
+        rows.push_back({entry.path().stem().string(), chunkSize});
+      }
+    }
+  }
+  std::sort(rows.begin(), rows.end(), [](const GoldenRow& a, const GoldenRow& b) {
+    return std::tie(a.name, a.chunkSize) < std::tie(b.name, b.chunkSize);
+  });
+  return rows;
+}
+
+// Documents that break off or break a rule of XML: they keep their records but never end.
+const std::set<std::string> kBroken = {"broken_inside_third_item_loses_records", "recursive_entity_hangs",
+                                       "billion_laughs_exhausts_memory", "invalid_utf8_crashes",
+                                       "undefined_entity_crashes"};
+
+class FeedReaderGoldenTest : public testing::TestWithParam<GoldenRow> {};
+
+// The records of each golden document, read whole or in small runs, match its expected records, and the end
+// of the document is reported once for a complete document and never for a broken one.
+TEST_P(FeedReaderGoldenTest, ReadsExpectedRecords) {
+  const GoldenRow& row = GetParam();
+  const Outcome outcome = readDocument(readFile(kGolden / (row.name + ".xml")), row.chunkSize);
+  EXPECT_EQ(render(outcome.feeds), readFile(kGolden / (row.name + ".json")));
+  const bool broken = kBroken.count(row.name) > 0;
+  EXPECT_EQ(outcome.broken, broken);
+  EXPECT_EQ(outcome.endDocumentCalls, broken ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, FeedReaderGoldenTest, testing::ValuesIn(goldenRows()),
+                         [](const testing::TestParamInfo<GoldenRow>& info) {
+                           return info.param.name + "_chunk" + std::to_string(info.param.chunkSize);
+                         });
+
+class FeedReaderTest : public testing::Test {};
+
+// Every corpus document reads without a crash, and the same records come out however the bytes are cut;
+// the few with expected records match them.
+TEST_F(FeedReaderTest, ReadsCorpus) {
+  if (!fs::exists(kCorpus)) {
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+  int documents = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") {
+      continue;
+    }
+    SCOPED_TRACE(entry.path().string());
+    const std::string document = readFile(entry.path());
+    const Outcome whole = readDocument(document, 0);
+    EXPECT_EQ(render(readDocument(document, 3).feeds), render(whole.feeds));
+    const fs::path expected = kGolden / "corpus" / fs::relative(entry.path(), kCorpus).concat(".json");
+    if (fs::exists(expected)) {
+      EXPECT_EQ(render(whole.feeds), readFile(expected));
+    }
+    ++documents;
+  }
+  EXPECT_GT(documents, 0);
+}
+
+// A record stays open to text until the next item starts; only then is it settled and can be handed over,
+// and text arriving later still extends the records that are not.
+TEST_F(FeedReaderTest, HandsOverOnlySettledRecords) {
+  FeedReader reader;
+  ASSERT_TRUE(reader.parse("<rss><channel><item><title>A</title></item>\n"));
+  EXPECT_EQ(reader.settledCount(), 0u);
+  EXPECT_TRUE(reader.takeSettled().empty());
+  ASSERT_TRUE(reader.parse("<item><title>B</title></item>"));
+  EXPECT_EQ(reader.settledCount(), 1u);
+  const std::vector<Episode> taken = reader.takeSettled();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].title, "A\n");
+  ASSERT_TRUE(reader.parse(" tail</channel></rss>"));
+  ASSERT_EQ(reader.feeds().size(), 1u);
+  EXPECT_EQ(reader.feeds()[0].title, "B tail");
+  EXPECT_TRUE(reader.finish());
+  EXPECT_EQ(reader.settledCount(), 1u);
+  EXPECT_EQ(reader.takeSettled()[0].title, "B tail");
+}
+
+// Once a document is broken or finished, later bytes change nothing and do not end it again.
+TEST_F(FeedReaderTest, IgnoresBytesAfterTheEnd) {
+  int ends = 0;
+  FeedReader reader([&ends] { ++ends; });
+  ASSERT_TRUE(reader.parse("<rss><item><title>A</title></item></rss>"));
+  EXPECT_TRUE(reader.finish());
+  EXPECT_FALSE(reader.parse("<item><title>B</title></item>"));
+  EXPECT_FALSE(reader.finish());
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(reader.feeds().size(), 1u);
+
+  FeedReader broken;
+  EXPECT_FALSE(broken.parse("<rss><item></rss>"));
+  ASSERT_TRUE(broken.problem().has_value());
+  EXPECT_EQ(broken.problem()->line, 1u);
+  EXPECT_FALSE(broken.parse("<item></item>"));
+  EXPECT_TRUE(broken.feeds().empty());
+}
+
+}  // namespace
+}  // namespace farrowcast
