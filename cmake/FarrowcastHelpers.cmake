@@ -46,8 +46,8 @@ function(farrowcast_add_fuzzer name)
     set(ARG_SECONDS 10)
   endif()
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-work)
+  file(MAKE_DIRECTORY ${work})
   add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -E env ${CMAKE_COMMAND} -E make_directory ${work}
            COMMAND $<TARGET_FILE:${name}> -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048
                    -print_final_stats=1 ${work} ${ARG_CORPUS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
