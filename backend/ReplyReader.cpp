@@ -1,0 +1,257 @@
+#include "backend/ReplyReader.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace farrowcast {
+namespace {
+
+constexpr std::array<std::string_view, 3> kAcceptedMediaTypes = {"application/json", "text/json",
+                                                                 "text/javascript"};
+constexpr const char* kAcceptedMediaTypesText = "(application/json, text/json, text/javascript)";
+
+std::string_view trim(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && isSpace(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool isAcceptedMediaType(std::string_view mediaType) {
+  return std::any_of(kAcceptedMediaTypes.begin(), kAcceptedMediaTypes.end(),
+                     [&](std::string_view accepted) { return equalsIgnoringCase(mediaType, accepted); });
+}
+
+// The "code" member as an integer: numbers truncated into range, anything else 0.
+long readCode(const nlohmann::json& reply) {
+  const auto it = reply.find("code");
+  if (it == reply.end())
+    return 0;
+  if (it->is_number_integer())
+    return it->is_number_unsigned()
+               ? static_cast<long>(std::min<std::uint64_t>(it->get<std::uint64_t>(), LONG_MAX))
+               : static_cast<long>(it->get<std::int64_t>());
+  if (it->is_number_float()) {
+    const double value = it->get<double>();
+    if (value >= static_cast<double>(LONG_MAX))
+      return LONG_MAX;
+    if (value <= static_cast<double>(LONG_MIN))
+      return LONG_MIN;
+    return static_cast<long>(value);
+  }
+  return 0;
+}
+
+// The "error" member as a message: text as it is, a number or boolean as its JSON text; null, lists and
+// objects give no message (they stay in the details).
+std::optional<std::string> readMessage(const nlohmann::json& value) {
+  if (value.is_string())
+    return value.get<std::string>();
+  if (value.is_number() || value.is_boolean())
+    return value.dump();
+  return std::nullopt;
+}
+
+// Header values are octets; read them as ISO-8859-1 so that any byte gives valid text.
+std::string headerText(std::string_view value) {
+  std::string text;
+  text.reserve(value.size());
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      text.push_back(c);
+    } else {
+      text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return text;
+}
+
+const char* typeName(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
+    case nlohmann::json::value_t::null:
+      return "null";
+    default:
+      return "a number";
+  }
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+}  // namespace
+
+ReplyReader::ContentType ReplyReader::parseContentType(std::string_view value) {
+  ContentType parsed;
+  const auto semicolon = value.find(';');
+  parsed.mediaType = std::string(trim(value.substr(0, semicolon)));
+  std::string_view rest =
+      semicolon == std::string_view::npos ? std::string_view() : value.substr(semicolon + 1);
+  while (!rest.empty()) {
+    const auto next = rest.find(';');
+    const std::string_view parameter = rest.substr(0, next);
+    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+    const auto equals = parameter.find('=');
+    if (equals == std::string_view::npos || !equalsIgnoringCase(trim(parameter.substr(0, equals)), "charset"))
+      continue;
+    std::string_view charset = trim(parameter.substr(equals + 1));
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+      charset = charset.substr(1, charset.size() - 2);
+    if (!charset.empty())
+      parsed.charset = std::string(charset);
+    break;
+  }
+  return parsed;
+}
+
+std::optional<std::string> ReplyReader::decodeBody(std::string_view body,
+                                                   const std::optional<std::string>& charset) {
+  if (body.empty())
+    return std::string();
+  const std::string name = charset.value_or("UTF-8");
+  // An empty name would open the process's default converter, and a NUL would cut the name short.
+  if (name.empty() || name.find('\0') != std::string::npos)
+    return std::nullopt;
+  if (body.size() > static_cast<std::size_t>(INT32_MAX))
+    return std::nullopt;
+
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
+  if (U_FAILURE(status) || !converter)
+    return std::nullopt;
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  if (U_FAILURE(status))
+    return std::nullopt;
+
+  const auto length = static_cast<int32_t>(body.size());
+  int32_t needed = ucnv_toUChars(converter.get(), nullptr, 0, body.data(), length, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+    return std::nullopt;
+  status = U_ZERO_ERROR;
+  std::vector<UChar> text(static_cast<std::size_t>(needed) + 1);
+  ucnv_resetToUnicode(converter.get());
+  ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), body.data(), length,
+                &status);
+  if (U_FAILURE(status))
+    return std::nullopt;
+
+  int32_t utf8Length = 0;
+  u_strToUTF8(nullptr, 0, &utf8Length, text.data(), needed, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+    return std::nullopt;
+  status = U_ZERO_ERROR;
+  std::string utf8(static_cast<std::size_t>(utf8Length), '\0');
+  u_strToUTF8(utf8.data(), utf8Length, nullptr, text.data(), needed, &status);
+  if (U_FAILURE(status))
+    return std::nullopt;
+  return utf8;
+}
+
+CommandOutcome ReplyReader::read(const HttpResponse& response) const {
+  if (!response.received)
+    return fail(transportFailure(response.transportError, 0));
+  if (response.status < 200 || response.status > 299) {
+    char description[96];
+    std::snprintf(description, sizeof description, "Expected status code in (%s), got %d", "200-299",
+                  static_cast<int>(std::clamp<long>(response.status, INT_MIN, INT_MAX)));
+    return fail(transportFailure(description, response.status));
+  }
+  const ContentType contentType = parseContentType(response.contentType);
+  if (!response.body.empty() && !isAcceptedMediaType(contentType.mediaType)) {
+    const std::string got = response.contentType.empty() ? "(null)" : headerText(contentType.mediaType);
+    return fail(transportFailure(
+        std::string("Expected content type ") + kAcceptedMediaTypesText + ", got " + got, response.status));
+  }
+
+  const auto text = decodeBody(response.body, contentType.charset);
+  if (!text) {
+    BackendError error;
+    error.message = "The reply could not be read in the character set " +
+                    headerText(contentType.charset.value_or("UTF-8"));
+    return fail(std::move(error));
+  }
+  return readJson(*text);
+}
+
+CommandOutcome ReplyReader::readJson(const std::string& text) const {
+  nlohmann::json reply;
+  std::string readerError;
+  try {
+    reply = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& error) {
+    readerError = error.what();
+  }
+  if (readerError.empty() && !reply.is_object() && !reply.is_array())
+    readerError =
+        std::string("The reply's top-level value is ") + typeName(reply) + ", not an object or an array";
+  if (!readerError.empty()) {
+    log_.write("JSON deserialization failed. Error trace is: " + readerError);
+    return fail(BackendError{});
+  }
+
+  if (reply.is_array()) {
+    BackendError error;
+    error.message = "Expected a JSON object in the reply, got an array";
+    return fail(std::move(error));
+  }
+  if (const auto it = reply.find("error"); it != reply.end()) {
+    BackendError error;
+    error.code = readCode(reply);
+    error.message = readMessage(*it);
+    error.details = std::move(reply);
+    return fail(std::move(error));
+  }
+  if (const auto it = reply.find("result"); it != reply.end()) {
+    nlohmann::json result = std::move(*it);
+    return BackendCommandResult{std::move(result), text};
+  }
+  BackendError error;
+  error.code = readCode(reply);
+  error.details = std::move(reply);
+  return fail(std::move(error));
+}
+
+BackendError ReplyReader::transportFailure(std::string description, long status) const {
+  BackendError error;
+  error.code = BackendError::kConnectionFailed;
+  error.message = description;
+  error.details = {{"code", BackendError::kConnectionFailed},
+                   {"error", std::move(description)},
+                   {"temporary", status != 401 && status != 500}};
+  return error;
+}
+
+BackendError ReplyReader::fail(BackendError error) const {
+  char code[32];
+  std::snprintf(code, sizeof code, "%ld", error.code);
+  log_.write("Error: " + error.message.value_or("(null)") + " (Code: " + code +
+             ", Version: " + kBackendClientVersion + ")");
+  return error;
+}
+
+}  // namespace farrowcast

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/BackendCommandResult.h"
+#include "backend/HttpRequest.h"
+
+namespace farrowcast {
+
+class Log;
+
+// Turns what came back for one attempt into its outcome, and logs every failure as it is made. Plain
+// logic: no network, no threads of its own; safe to use from several threads at once.
+class ReplyReader final {
+ public:
+  static constexpr const char* kBackendClientVersion = "1.2.19";
+
+  explicit ReplyReader(Log& log) : log_(log) {}
+
+  CommandOutcome read(const HttpResponse& response) const;
+
+  // A Content-Type value taken apart: the media type (parameters dropped, spaces trimmed, as sent) and the
+  // "charset" parameter when there is one.
+  struct ContentType {
+    std::string mediaType;
+    std::optional<std::string> charset;
+  };
+  static ContentType parseContentType(std::string_view value);
+
+  // The body as UTF-8 text, read in the named character set (UTF-8 when none); nothing when the set is
+  // unknown or the bytes are not valid in it.
+  static std::optional<std::string> decodeBody(std::string_view body,
+                                               const std::optional<std::string>& charset);
+
+ private:
+  BackendError transportFailure(std::string description, long status) const;
+  BackendError fail(BackendError error) const;
+  CommandOutcome readJson(const std::string& text) const;
+
+  Log& log_;
+};
+
+}  // namespace farrowcast

@@ -1,0 +1,200 @@
+#include "backend/ReplyReader.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/RecordingLog.h"
+
+namespace farrowcast {
+namespace {
+
+constexpr const char* kDeserializationFailed = "JSON deserialization failed. Error trace is: ";
+
+HttpResponse reply(long status, std::string contentType, std::string body) {
+  HttpResponse response;
+  response.received = true;
+  response.status = status;
+  response.contentType = std::move(contentType);
+  response.body = std::move(body);
+  return response;
+}
+
+HttpResponse noResponse(std::string description) {
+  HttpResponse response;
+  response.transportError = std::move(description);
+  return response;
+}
+
+struct FailureRow {
+  const char* name;
+  HttpResponse response;
+  long code;
+  std::optional<std::string> message;
+  bool temporary;
+  bool deserializationLine;
+};
+
+class ReplyReaderFailureTest : public ::testing::TestWithParam<FailureRow> {
+ protected:
+  test::RecordingLog log_;
+  ReplyReader reader_{log_};
+};
+
+// Every failure carries its code, message and retry flag, and is logged once in the fixed form.
+TEST_P(ReplyReaderFailureTest, ClassifiesAndLogsTheFailure) {
+  const FailureRow& row = GetParam();
+  const CommandOutcome outcome = reader_.read(row.response);
+  const auto* error = std::get_if<BackendError>(&outcome);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code, row.code);
+  EXPECT_EQ(error->message, row.message);
+  EXPECT_EQ(error->isTemporary(), row.temporary);
+
+  std::vector<std::string> expected;
+  if (row.deserializationLine) {
+    ASSERT_EQ(log_.linesStartingWith(kDeserializationFailed).size(), 1u);
+    expected.push_back(log_.lines().front());
+  }
+  expected.push_back("Error: " + row.message.value_or("(null)") + " (Code: " + std::to_string(row.code) +
+                     ", Version: 1.2.19)");
+  EXPECT_EQ(log_.lines(), expected);
+}
+
+const std::string kStatus = "Expected status code in (200-299), got ";
+const std::string kType = "Expected content type (application/json, text/json, text/javascript), got ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyReaderFailureTest,
+    ::testing::Values(
+        FailureRow{"NoResponseIsRetried", noResponse("Connection refused"), 100, "Connection refused", true,
+                   false},
+        FailureRow{"Status401IsFinal", reply(401, "application/json", "{}"), 100, kStatus + "401", false,
+                   false},
+        FailureRow{"Status500IsFinal", reply(500, "application/json", "{}"), 100, kStatus + "500", false,
+                   false},
+        FailureRow{"Status404IsRetried", reply(404, "text/html", "<html/>"), 100, kStatus + "404", true,
+                   false},
+        FailureRow{"Status502IsRetried", reply(502, "", ""), 100, kStatus + "502", true, false},
+        FailureRow{"Status503IsRetried", reply(503, "", ""), 100, kStatus + "503", true, false},
+        FailureRow{"Status199IsOutsideTheRange", reply(199, "application/json", "{}"), 100, kStatus + "199",
+                   true, false},
+        FailureRow{"Status300IsOutsideTheRange", reply(300, "application/json", "{}"), 100, kStatus + "300",
+                   true, false},
+        FailureRow{"HtmlPageIsWrongMediaType", reply(200, "text/html; charset=utf-8", "<html/>"), 100,
+                   kType + "text/html", true, false},
+        FailureRow{"MissingMediaTypeWithBody", reply(200, "", "{}"), 100, kType + "(null)", true, false},
+        FailureRow{"EmptyBodyIsNotJson", reply(200, "text/html", ""), 0, std::nullopt, false, true},
+        FailureRow{"TextIsNotJson", reply(200, "application/json", "Service Unavailable"), 0, std::nullopt,
+                   false, true},
+        FailureRow{"TruncatedJson", reply(200, "application/json", "{\"result\":"), 0, std::nullopt, false,
+                   true},
+        FailureRow{"ScalarAtTopLevel", reply(200, "application/json", "42"), 0, std::nullopt, false, true},
+        FailureRow{"ArrayAtTopLevelIsFinal", reply(200, "application/json", "[{\"result\":1}]"), 0,
+                   "Expected a JSON object in the reply, got an array", false, false},
+        FailureRow{"Code101WithText",
+                   reply(200, "application/json", R"({"code":101,"error":"object not found"})"), 101,
+                   "object not found", false, false},
+        FailureRow{"TemporaryErrorIsRetried",
+                   reply(200, "text/json", R"({"code":155,"error":"busy","temporary":true})"), 155, "busy",
+                   true, false},
+        FailureRow{"TemporaryAsNonZeroNumber",
+                   reply(200, "text/javascript", R"({"error":"busy","temporary":2})"), 0, "busy", true,
+                   false},
+        FailureRow{"TemporaryFalseIsFinal",
+                   reply(200, "application/json", R"({"error":"x","temporary":false})"), 0, "x", false,
+                   false},
+        FailureRow{"ErrorWinsOverResult",
+                   reply(200, "application/json", R"({"result":{},"error":"no","code":7})"), 7, "no", false,
+                   false},
+        FailureRow{"NullErrorHasNoMessage", reply(200, "application/json", R"({"error":null,"code":9})"), 9,
+                   std::nullopt, false, false},
+        FailureRow{"NeitherResultNorError", reply(200, "application/json", R"({"code":3,"temporary":true})"),
+                   3, std::nullopt, true, false},
+        FailureRow{"NonNumericCodeReadsAsZero",
+                   reply(200, "application/json", R"({"code":"101","error":"e"})"), 0, "e", false, false},
+        FailureRow{"UnknownCharsetIsFinal", reply(200, "application/json; charset=x-no-such-set", "{}"), 0,
+                   "The reply could not be read in the character set x-no-such-set", false, false},
+        FailureRow{"InvalidUtf8IsFinal", reply(200, "application/json", "{\"result\":\"\xff\"}"), 0,
+                   "The reply could not be read in the character set UTF-8", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ReplyReaderTest : public ::testing::Test {
+ protected:
+  BackendCommandResult success(const HttpResponse& response) {
+    const CommandOutcome outcome = reader_.read(response);
+    EXPECT_TRUE(std::holds_alternative<BackendCommandResult>(outcome))
+        << testing::PrintToString(log_.lines());
+    EXPECT_TRUE(log_.lines().empty());
+    return std::holds_alternative<BackendCommandResult>(outcome) ? std::get<BackendCommandResult>(outcome)
+                                                                 : BackendCommandResult{};
+  }
+
+  test::RecordingLog log_;
+  ReplyReader reader_{log_};
+};
+
+// A transport failure's details hold exactly code, error and temporary.
+TEST_F(ReplyReaderTest, TransportFailureDetailsHoldExactlyThreeMembers) {
+  const auto outcome = reader_.read(reply(401, "", ""));
+  const auto& error = std::get<BackendError>(outcome);
+  EXPECT_EQ(error.details, nlohmann::json({{"code", 100},
+                                           {"error", "Expected status code in (200-299), got 401"},
+                                           {"temporary", false}}));
+}
+
+// An error reply keeps the whole object as details; an unreadable reply has empty details.
+TEST_F(ReplyReaderTest, ErrorReplyKeepsTheWholeObject) {
+  const std::string body = R"({"code":101,"error":"object not found","extra":[1,{"a":null}]})";
+  const auto& error = std::get<BackendError>(reader_.read(reply(200, "application/json", body)));
+  EXPECT_EQ(error.details, nlohmann::json::parse(body));
+  const auto& unreadable = std::get<BackendError>(reader_.read(reply(200, "application/json", "nope")));
+  EXPECT_EQ(unreadable.details, nlohmann::json::object());
+}
+
+// "result" null is a success with a null result; the body text travels along.
+TEST_F(ReplyReaderTest, NullResultIsSuccess) {
+  const std::string body = R"({"result":null})";
+  const auto result = success(reply(204, "application/json", body));
+  EXPECT_TRUE(result.result.is_null());
+  EXPECT_EQ(result.resultText, body);
+}
+
+struct CharsetRow {
+  const char* name;
+  std::string contentType;
+  std::string body;
+};
+
+class ReplyReaderCharsetTest : public ReplyReaderTest, public ::testing::WithParamInterface<CharsetRow> {};
+
+// The body is read in the reply's character set, UTF-8 when none is named.
+TEST_P(ReplyReaderCharsetTest, ReadsTheBodyInItsCharacterSet) {
+  const auto result = success(reply(200, GetParam().contentType, GetParam().body));
+  EXPECT_EQ(result.result, nlohmann::json({{"name", "Caf\u00e9"}}));
+  EXPECT_EQ(result.resultText, "{\"result\":{\"name\":\"Caf\u00e9\"}}");
+}
+
+std::string utf16be(std::string_view ascii, bool withMark) {
+  std::string out = withMark ? std::string("\xfe\xff", 2) : std::string();
+  for (const char c : ascii) {
+    out.push_back('\0');
+    out.push_back(c);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, ReplyReaderCharsetTest,
+    ::testing::Values(
+        CharsetRow{"NoCharsetMeansUtf8", "application/json", "{\"result\":{\"name\":\"Caf\xc3\xa9\"}}"},
+        CharsetRow{"Latin1", "application/json; charset=ISO-8859-1", "{\"result\":{\"name\":\"Caf\xe9\"}}"},
+        CharsetRow{"QuotedWindows1252", "text/json;charset=\"windows-1252\"",
+                   "{\"result\":{\"name\":\"Caf\xe9\"}}"},
+        CharsetRow{"MediaTypeCaseIgnored", "Application/JSON; Charset=UTF-8",
+                   "{\"result\":{\"name\":\"Caf\xc3\xa9\"}}"},
+        CharsetRow{"Utf16WithByteOrderMark", "application/json; charset=utf-16",
+                   utf16be("{\"result\":{\"name\":\"Caf", true) + std::string("\0\xe9", 2) +
+                       utf16be("\"}}", false)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace farrowcast
