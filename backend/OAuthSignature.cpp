@@ -145,18 +145,20 @@ std::map<std::string, std::string> protocolParameters(const OAuthCredentials& cr
 
 std::string rfc3986Encode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
+  std::string out(text.size() * 3, '\0');
+  char* next = out.data();
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (isUnreserved(byte)) {
-      out.push_back(c);
+      *next++ = c;
     } else {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
+      next[0] = '%';
+      next[1] = kHex[byte >> 4];
+      next[2] = kHex[byte & 0x0F];
+      next += 3;
     }
   }
+  out.resize(static_cast<std::size_t>(next - out.data()));
   return out;
 }
 
