@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "backend/BackendConfiguration.h"
+#include "push/InstallationStore.h"
+
+namespace farrowcast {
+
+class AppInformation;
+class Clock;
+class IconBadge;
+class InstallationRecord;
+class Log;
+class SystemTimeZone;
+class UuidGenerator;
+
+// The platform services the client stands on; every one outlives the client and its records.
+struct BackendClientServices {
+  std::filesystem::path
+      dataFolder;  // the app's private data folder; the client keeps its files in a sub-folder
+  Clock& clock;
+  UuidGenerator& uuids;
+  SystemTimeZone& timeZone;
+  IconBadge& iconBadge;
+  const AppInformation& appInformation;
+  Log& log;
+};
+
+// The push backend client: its configuration and the process's one current installation record.
+//
+// Locks, outermost first: the installation lock (the current-installation slot, the one-time load and
+// every write of the stored record), then a record's own lock; the identifier and configuration locks
+// are innermost and never held while taking another.
+class BackendClient final {
+ public:
+  static constexpr const char* kFolderName = "backend";
+
+  explicit BackendClient(BackendClientServices services);
+
+  // Keeps the configuration for every later request, with this build's server address and CA file.
+  // Files written under another application identifier are discarded, and with them the identifier and
+  // record this process held.
+  void configure(std::string applicationId, std::string clientKey);
+  void configure(BackendConfiguration configuration);
+  BackendConfiguration configuration() const;
+
+  // The process's one installation record, loaded or made on first use; safe from any thread.
+  // Before configure: InternalInconsistency.
+  std::shared_ptr<InstallationRecord> currentInstallation();
+  // The installation identifier exactly as stored (upper case as made), made and stored on first use.
+  // Before configure: InternalInconsistency.
+  std::string installationIdentifier();
+  // Writes the record's confirmed state as the stored current installation (after every save attempt).
+  // Takes the installation lock, then the record's. A record that is no longer current is not written.
+  void storeInstallation(const InstallationRecord& record);
+
+  const BackendClientServices& services() const { return services_; }
+
+ private:
+  void requireConfigured() const;
+  std::string installationIdentifierLocked();
+
+  const BackendClientServices services_;
+
+  std::mutex installationMutex_;
+  std::shared_ptr<InstallationRecord> current_;
+  bool loadAttempted_ = false;
+  std::optional<InstallationStore> store_;  // replaced only by configure, under all three locks
+
+  std::mutex identifierMutex_;
+  std::optional<std::string> installationId_;
+
+  mutable std::mutex configurationMutex_;
+  BackendConfiguration configuration_;
+};
+
+}  // namespace farrowcast

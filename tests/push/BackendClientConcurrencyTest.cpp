@@ -1,0 +1,110 @@
+#include "push/BackendClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/push/InstallationTestPlatform.h"
+
+namespace farrowcast {
+namespace {
+
+using nlohmann::json;
+
+class BackendClientConcurrencyTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::ScopedTimeZone zone{"Europe/Paris"};
+  test::InstallationTestPlatform platform{dir.path()};
+  BackendClient client{platform.clientServices()};
+
+  void SetUp() override { client.configure(test::kApplicationId, test::kClientKey); }
+};
+
+template <typename Work>
+void onThreads(int count, Work work) {
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      while (!go.load())
+        std::this_thread::yield();
+      work(i);
+    });
+  }
+  go = true;
+  for (auto& thread : threads)
+    thread.join();
+}
+
+// Callers racing for the first current installation all get the one record and the one identifier.
+TEST_F(BackendClientConcurrencyTest, OneRecordForEveryCaller) {
+  constexpr int kThreads = 8;
+  std::vector<std::shared_ptr<InstallationRecord>> records(kThreads);
+  std::vector<std::string> identifiers(kThreads);
+  onThreads(kThreads, [&](int i) {
+    if (i % 2 == 0)
+      identifiers[i] = client.installationIdentifier();
+    records[i] = client.currentInstallation();
+    identifiers[i] = client.installationIdentifier();
+  });
+  for (int i = 1; i < kThreads; ++i) {
+    EXPECT_EQ(records[i], records[0]);
+    EXPECT_EQ(identifiers[i], identifiers[0]);
+  }
+}
+
+// Changes, reads, save bookkeeping and stores from several threads leave a whole record: its current
+// values are its confirmed values with the pending sets applied, and the stored copy reads back.
+TEST_F(BackendClientConcurrencyTest, ConcurrentChangesReadsAndStores) {
+  const auto record = client.currentInstallation();
+  constexpr int kRounds = 200;
+  onThreads(4, [&](int worker) {
+    for (int round = 0; round < kRounds; ++round) {
+      switch (worker) {
+        case 0:
+          record->setChannels({"marlune", std::to_string(round)});
+          record->setDeviceTokenFromData(std::vector<std::uint8_t>{static_cast<std::uint8_t>(round)});
+          break;
+        case 1:
+          record->objectForKey("badge");
+          record->refreshAutomaticFields();
+          platform.badge.setBadgeNumber(round % 5);
+          break;
+        case 2: {
+          const auto lock = record->lock();
+          if (record->takeChangesForSave()) {
+            if (round % 3 == 0)
+              record->returnFirstChangeSet();
+            else
+              record->confirmFirstChangeSet();
+            record->setObjectId("Gx8bZ2kq");
+            record->clearNewFlag();
+          }
+          break;
+        }
+        case 3:
+          client.storeInstallation(*record);
+          (void)record->currentValues();
+          break;
+      }
+    }
+  });
+  {
+    const auto lock = record->lock();
+    json expected = record->confirmedValues();
+    for (const auto& changes : record->pendingChangeSets())
+      changes.applyTo(expected);
+    EXPECT_EQ(record->currentValues(), expected);
+  }
+  client.storeInstallation(*record);
+  const auto stored =
+      InstallationStore(dir.path() / "backend", test::kApplicationId, platform.log).loadRecord();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->values, record->confirmedValues());
+}
+
+}  // namespace
+}  // namespace farrowcast
