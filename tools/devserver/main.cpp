@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -19,7 +20,12 @@ constexpr const char* kUsage =
     "                 [--app-id ID] [--client-key KEY]\n"
     "Serves the show in DIR on http://127.0.0.1:N and the backend emulator on https://127.0.0.1:N.\n"
     "Port 0 picks a free port. The run's CA certificate is written to STATE/ca.pem.\n"
+    "Without --app-id and a client key the backend expects the demo preset's pair.\n"
     "The client key may also come from the environment (FARROWCAST_DEVSERVER_CLIENT_KEY).\n";
+
+// The demo preset's values (CMakePresets.json), for a devserver started without any.
+constexpr const char* kDemoApplicationId = "DemoApplicationId0000000000000000000000";
+constexpr const char* kDemoClientKey = "DemoClientKey000000000000000000000000000";
 
 struct Options {
   std::string root;
@@ -71,7 +77,26 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  std::filesystem::create_directories(options.stateDir);
+  // Without an identifier and a key the emulator could verify nothing; the demo preset's pair is the
+  // one a bare start most likely serves. Half a pair is a mistake worth stopping for.
+  if (options.appId.empty() && options.clientKey.empty()) {
+    options.appId = kDemoApplicationId;
+    options.clientKey = kDemoClientKey;
+    std::cerr << "devserver: no --app-id or --client-key given; the backend expects the demo "
+                 "preset's application id and client key\n";
+  } else if (options.appId.empty() || options.clientKey.empty()) {
+    std::cerr << "devserver: the backend needs both --app-id and a client key (--client-key or "
+                 "FARROWCAST_DEVSERVER_CLIENT_KEY)\n";
+    return 2;
+  }
+  std::error_code folderError;
+  std::filesystem::create_directories(options.stateDir, folderError);
+  if (folderError) {
+    std::cerr << "devserver: cannot create " << options.stateDir << ": " << folderError.message() << "\n";
+    return 1;
+  }
+  // A client that hangs up while a TLS reply is written must not end the server.
+  std::signal(SIGPIPE, SIG_IGN);
 
   std::string error;
   const auto certificates = TlsCertificates::generate(options.stateDir, error);
@@ -100,6 +125,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Blocked before any thread starts, so that every thread inherits it and only sigwait sees them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread showThread([&] { show.listen_after_bind(); });
   std::thread backendThread([&] { backend.listen_after_bind(); });
   // Tests and scripts wait for this line.
@@ -107,13 +138,9 @@ int main(int argc, char** argv) {
             << "/ backend https://127.0.0.1:" << backendPort << " ca " << certificates->caCertificate.string()
             << std::endl;
 
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   int received = 0;
   sigwait(&signals, &received);
+  emulator.stop();
   show.stop();
   backend.stop();
   showThread.join();
