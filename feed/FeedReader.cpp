@@ -3,7 +3,6 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -53,8 +52,11 @@ bool FeedReader::parse(std::string_view bytes) {
   if (done_) {
     return false;
   }
+  // Expat copies what it is given into a buffer of its own; in slices that buffer stays small and warm
+  // however much the caller hands over at once.
+  constexpr std::size_t kSlice = 256 * 1024;
   while (!bytes.empty()) {
-    const std::size_t run = std::min<std::size_t>(bytes.size(), INT_MAX / 2);
+    const std::size_t run = std::min(bytes.size(), kSlice);
     if (XML_Parse(parser_.get(), bytes.data(), static_cast<int>(run), XML_FALSE) != XML_STATUS_OK) {
       return stop(false);
     }
@@ -151,10 +153,11 @@ void FeedReader::didEndElement(std::string_view name) {
     // item_ exists: an item's end always follows its start.
     Episode& record = feeds_.emplace_back();
     if (sharedFrom_ == kNone) {
-      record.title = std::move(title_);
-      record.link = std::move(link_);
-      record.description = std::move(desc_);
-      record.pubDate = std::move(date_);
+      // Copied at their final size; the buffers keep their capacity for the next item.
+      record.title = title_;
+      record.link = link_;
+      record.description = desc_;
+      record.pubDate = date_;
       sharedFrom_ = feeds_.size() - 1;
     } else {
       // A second end without a new start: this record holds the same buffers as the first.

@@ -72,9 +72,8 @@ class FeedReader final {
   Text elementText_ = Text::None;
   // The record under construction; holds its "mp3" until the item ends.
   std::optional<Episode> item_;
-  // Text buffers of the current item, existing from the first item start on. Once the item has ended they
-  // are the values of the records from sharedFrom_ on (moved there, not copied), so text that follows
-  // still lands in those records.
+  // Text buffers of the current item, existing from the first item start on. Once the item has ended, the
+  // records from sharedFrom_ on hold them, so text that follows lands in those records.
   std::string title_;
   std::string link_;
   std::string date_;

@@ -2,7 +2,8 @@
 
 namespace farrowcast {
 
-RecordPrinter::RecordPrinter(JsonOutput& out) : out_(out) {}
+RecordPrinter::RecordPrinter(JsonOutput& out, Mode mode)
+    : out_(out), dates_(mode == Mode::ListRows ? std::make_unique<DateConverter>() : nullptr) {}
 
 void RecordPrinter::startElement() {
   out_.raw(empty_ ? "[\n  {" : ",\n  {");
@@ -13,6 +14,16 @@ void RecordPrinter::print(const Episode& episode) {
   startElement();
   out_.raw("\"title\": ");
   out_.string(episode.title);
+  if (dates_) {
+    out_.raw(", \"date\": ");
+    if (const auto date = dates_->convert(episode.pubDate)) {
+      out_.string(*date);
+    } else {
+      out_.null();
+    }
+    out_.raw("}");
+    return;
+  }
   out_.raw(", \"link\": ");
   out_.string(episode.link);
   out_.raw(", \"description\": ");

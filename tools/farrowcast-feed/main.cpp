@@ -57,7 +57,7 @@ bool hasScheme(std::string_view source) {
 
 class FeedTool final {
  public:
-  explicit FeedTool(std::FILE* stream) : out_(stream), printer_(out_) {}
+  FeedTool(std::FILE* stream, RecordPrinter::Mode mode) : out_(stream), printer_(out_, mode) {}
 
   int readFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -89,7 +89,7 @@ class FeedTool final {
     const auto error = FeedDownload().fetch(address, [this](std::string_view bytes) { return take(bytes); });
     if (error) {
       printSettled();
-      printer_.close();
+      closeStarted();
       complain("cannot download " + address + ": " + error->message);
       return 1;
     }
@@ -110,8 +110,15 @@ class FeedTool final {
     }
   }
 
+  // A failed source prints nothing, or the records read before the failure as a complete array.
+  void closeStarted() {
+    if (printer_.started()) {
+      printer_.close();
+    }
+  }
+
   int cannotRead(const std::string& path, int error) {
-    printer_.close();
+    closeStarted();
     complain("cannot read " + path + ": " + std::strerror(error));
     return 1;
   }
@@ -141,6 +148,10 @@ int run(int argc, char** argv) {
     std::fputs(kUsage.data(), stdout);
     return 0;
   }
+  const bool list = !args.empty() && args[0] == "--list";
+  if (list) {
+    args.erase(args.begin());
+  }
   if (args.size() != 1 || args[0].empty() || args[0].front() == '-') {
     std::fputs(kUsage.data(), stderr);
     return 2;
@@ -151,7 +162,7 @@ int run(int argc, char** argv) {
     complain("cannot read " + source + ": only http:// and https:// addresses or files are read");
     return 1;
   }
-  FeedTool tool(stdout);
+  FeedTool tool(stdout, list ? RecordPrinter::Mode::ListRows : RecordPrinter::Mode::Records);
   return address ? tool.download(source) : tool.readFile(source);
 }
 

@@ -1,0 +1,68 @@
+#include "bench/feed/FeedGenerator.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace farrowcast::bench {
+namespace {
+
+constexpr const char* kWords[] = {
+    "show",    "episode", "guest",       "&amp;",  "talk",       "&#8217;s",  "music", "&quot;live&quot;",
+    "radio",   "news",    "&lt;b&gt;",   "week",   "&lt;/b&gt;", "caf&#233;", "story", "&#8220;quote&#8221;",
+    "history", "science", "&lt;br/&gt;", "people", "city",       "&#x2014;",  "notes", "interview"};
+
+class Words final {
+ public:
+  explicit Words(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  const char* next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return kWords[(state_ >> 16) % (sizeof kWords / sizeof kWords[0])];
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+}  // namespace
+
+std::string generateFeed(int items) {
+  std::string feed =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<rss version=\"2.0\" xmlns:media=\"urn:example:media\">\n"
+      "  <channel>\n"
+      "    <title>Generated Show</title>\n"
+      "    <link>http://127.0.0.1/</link>\n"
+      "    <description>A show for measuring the reader</description>\n";
+  feed.reserve(static_cast<std::size_t>(items) * 2600 + 1024);
+  char line[256];
+  for (int item = 0; item < items; ++item) {
+    Words words(static_cast<std::uint32_t>(item));
+    std::snprintf(line, sizeof line,
+                  "    <item>\n      <title>Episode %d: %s %s &amp; %s</title>\n"
+                  "      <link>http://127.0.0.1/episodes/%d</link>\n"
+                  "      <guid isPermaLink=\"false\">episode-%d</guid>\n      <description>",
+                  item, words.next(), words.next(), words.next(), item, item);
+    feed += line;
+    for (int paragraph = 0; paragraph < 6; ++paragraph) {
+      feed += "&lt;p&gt;";
+      for (int word = 0; word < 40; ++word) {
+        feed += words.next();
+        feed += ' ';
+      }
+      feed += "&lt;/p&gt;\n";
+    }
+    std::snprintf(
+        line, sizeof line,
+        "</description>\n      <pubDate>%s, %02d %s %d 10:%02d:00 +0000</pubDate>\n"
+        "      <enclosure url=\"http://127.0.0.1/audio/%d.mp3\" length=\"%d\" type=\"audio/mpeg\"/>\n"
+        "      <media:thumbnail url=\"http://127.0.0.1/art/%d.jpg\"/>\n    </item>\n",
+        (const char*[]){"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}[item % 7], item % 28 + 1,
+        (const char*[]){"Jan", "Feb", "Mar", "Apr", "May", "Jun"}[item % 6], 2000 + item % 24, item % 60,
+        item, 1000000 + item, item);
+    feed += line;
+  }
+  feed += "  </channel>\n</rss>\n";
+  return feed;
+}
+
+}  // namespace farrowcast::bench
