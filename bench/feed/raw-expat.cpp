@@ -2,8 +2,6 @@
 #include <expat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -17,12 +15,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: raw-expat FILE\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  std::FILE* file = std::fopen(argv[1], "rb");
+  if (file == nullptr) {
     std::perror(argv[1]);
     return 1;
   }
-  const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string document;
+  std::fseek(file, 0, SEEK_END);
+  document.resize(static_cast<std::size_t>(std::ftell(file)));
+  std::rewind(file);
+  const bool read = std::fread(document.data(), 1, document.size(), file) == document.size();
+  std::fclose(file);
+  if (!read) {
+    std::perror(argv[1]);
+    return 1;
+  }
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetElementHandler(parser, onStart, onEnd);
   XML_SetCharacterDataHandler(parser, onCharacters);
