@@ -1,0 +1,68 @@
+#include "backend/BackendTransport.h"
+
+#include <openssl/rand.h>
+
+#include <random>
+
+#include "backend/RequestBuilder.h"
+
+namespace farrowcast {
+namespace {
+
+std::uint16_t randomBits() {
+  unsigned char bytes[2];
+  if (RAND_bytes(bytes, sizeof bytes) == 1)
+    return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+  std::random_device device;
+  return static_cast<std::uint16_t>(device() & 0xFFFF);
+}
+
+}  // namespace
+
+BackendTransport::BackendTransport(const RequestBuilder& builder, Log& log, MainThread& mainThread,
+                                   NetworkActivityIndicator& indicator, BackendTransportOptions options)
+    : builder_(builder),
+      attemptTimeout_(options.attemptTimeout),
+      reader_(log),
+      activity_(mainThread, indicator),
+      queue_(kMaxConcurrentItems),
+      network_(std::move(options.extraCaFile)),
+      retrying_([this](const BackendCommand& command) { return runAttempt(command); },
+                [this](std::chrono::milliseconds pause, std::function<void()> task) {
+                  timers_.schedule(pause, std::move(task));
+                },
+                randomBits, log, options.baseDelay) {}
+
+BackendTransport::~BackendTransport() {
+  // Producers of callbacks first, so that nothing calls into a member already gone.
+  network_.stop();
+  queue_.stop();
+  timers_.stop();
+}
+
+Pending<CommandOutcome> BackendTransport::runCommand(BackendCommand command) {
+  return retrying_.runCommand(std::move(command));
+}
+
+Pending<CommandOutcome> BackendTransport::runAttempt(const BackendCommand& command) {
+  auto built = builder_.buildRequest(command);
+  if (auto* error = std::get_if<BackendError>(&built))
+    return Pending<CommandOutcome>::resolved(std::move(*error));
+  auto request = std::make_shared<HttpRequest>(std::move(std::get<HttpRequest>(built)));
+  request->timeout = std::min(request->timeout, attemptTimeout_);
+
+  auto response = std::make_shared<HttpResponse>();
+  const auto sending = queue_.addAsync([this, request, response](WorkQueue::Done done) {
+    activity_.requestStarted();
+    network_.send(std::move(*request), [this, response, done](HttpResponse received) {
+      *response = std::move(received);
+      activity_.requestFinished();
+      done();
+    });
+  });
+  Promise<CommandOutcome> outcome;
+  queue_.add([this, response, outcome] { outcome.resolve(reader_.read(*response)); }, sending);
+  return outcome.pending();
+}
+
+}  // namespace farrowcast

@@ -1,0 +1,217 @@
+#include "backend/NetworkThread.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace farrowcast {
+namespace {
+
+struct Transfer {
+  HttpRequest request;
+  NetworkThread::Completion completion;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::string body;
+  char errorText[CURL_ERROR_SIZE] = {};
+  std::string caFileError;  // curl's own text for it would only name the callback
+
+  ~Transfer() {
+    curl_slist_free_all(headers);
+    if (easy)
+      curl_easy_cleanup(easy);
+  }
+};
+
+size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
+  static_cast<Transfer*>(userdata)->body.append(data, size * count);
+  return size * count;
+}
+
+// Adds the extra CA file to the store that already holds the system's certificates. Loading it into
+// CURLOPT_CAINFO instead would replace the system store.
+CURLcode addExtraCa(CURL* easy, void* sslContext, void* path) {
+  const auto& file = *static_cast<const std::string*>(path);
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  if (store && X509_STORE_load_file(store, file.c_str()) == 1)
+    return CURLE_OK;
+  Transfer* transfer = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+  if (transfer)
+    transfer->caFileError = "The CA certificate file " + file + " could not be loaded";
+  return CURLE_SSL_CACERT_BADFILE;
+}
+
+}  // namespace
+
+struct NetworkThread::Impl {
+  explicit Impl(std::string caFile) : extraCaFile(std::move(caFile)) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi = curl_multi_init();
+    thread = std::thread([this] { run(); });
+  }
+
+  ~Impl() {
+    stop();
+    curl_multi_cleanup(multi);
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      incoming.clear();
+    }
+    curl_multi_wakeup(multi);
+    if (thread.joinable())
+      thread.join();
+  }
+
+  void send(HttpRequest request, Completion completion) {
+    {
+      std::lock_guard lock(mutex);
+      if (stopping)
+        return;
+      auto transfer = std::make_unique<Transfer>();
+      transfer->request = std::move(request);
+      transfer->completion = std::move(completion);
+      incoming.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  bool configure(Transfer& transfer) {
+    transfer.easy = curl_easy_init();
+    if (!transfer.easy)
+      return false;
+    CURL* easy = transfer.easy;
+    const HttpRequest& request = transfer.request;
+    for (const auto& [name, value] : request.headers)
+      transfer.headers = curl_slist_append(transfer.headers, (name + ": " + value).c_str());
+    // No "Expect: 100-continue" round trip before the body.
+    transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!extraCaFile.empty()) {
+      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, addExtraCa);
+      curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &extraCaFile);
+    }
+    // Turns decoding on; the request's own "Accept-Encoding" header is what goes out.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (request.method == "POST") {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    } else if (request.method != "GET") {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.method != "GET") {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+    return curl_multi_add_handle(multi, easy) == CURLM_OK;
+  }
+
+  static HttpResponse responseOf(Transfer& transfer, CURLcode result) {
+    HttpResponse response;
+    if (result != CURLE_OK) {
+      response.transportError = !transfer.caFileError.empty() ? transfer.caFileError
+                                : transfer.errorText[0]       ? transfer.errorText
+                                                              : curl_easy_strerror(result);
+      return response;
+    }
+    response.received = true;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &response.status);
+    const char* contentType = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
+    if (contentType)
+      response.contentType = contentType;
+    response.body = std::move(transfer.body);
+    return response;
+  }
+
+  void finish(CURL* easy, CURLcode result) {
+    const auto it = active.find(easy);
+    if (it == active.end())
+      return;
+    std::unique_ptr<Transfer> transfer = std::move(it->second);
+    active.erase(it);
+    curl_multi_remove_handle(multi, easy);
+    HttpResponse response = responseOf(*transfer, result);
+    Completion completion = std::move(transfer->completion);
+    transfer.reset();
+    completion(std::move(response));
+  }
+
+  void run() {
+    for (;;) {
+      std::vector<std::unique_ptr<Transfer>> added;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping)
+          break;
+        added.swap(incoming);
+      }
+      for (auto& transfer : added) {
+        if (!configure(*transfer)) {
+          HttpResponse failed;
+          failed.transportError = "The request could not be set up";
+          transfer->completion(std::move(failed));
+          continue;
+        }
+        CURL* easy = transfer->easy;
+        active.emplace(easy, std::move(transfer));
+      }
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE)
+          finish(message->easy_handle, message->data.result);
+      }
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [easy, transfer] : active)
+      curl_multi_remove_handle(multi, easy);
+    active.clear();
+  }
+
+  const std::string extraCaFile;
+  CURLM* multi = nullptr;
+  std::mutex mutex;
+  bool stopping = false;
+  std::vector<std::unique_ptr<Transfer>> incoming;
+  // Touched by the network thread only.
+  std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+  std::thread thread;
+};
+
+NetworkThread::NetworkThread(std::string extraCaFile)
+    : impl_(std::make_unique<Impl>(std::move(extraCaFile))) {}
+
+NetworkThread::~NetworkThread() = default;
+
+void NetworkThread::send(HttpRequest request, Completion completion) {
+  impl_->send(std::move(request), std::move(completion));
+}
+
+void NetworkThread::stop() {
+  impl_->stop();
+}
+
+}  // namespace farrowcast

@@ -1,0 +1,195 @@
+#include <gmock/gmock.h>
+
+#include "tests/integration/transport/TransportFixture.h"
+
+namespace farrowcast::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Reply = LoopbackBackend::Reply;
+using Kinds = std::vector<std::string>;
+
+// error, retry, error, ... for that many attempts.
+Kinds retried(int attempts) {
+  Kinds kinds;
+  for (int i = 0; i < attempts; ++i) {
+    if (i > 0)
+      kinds.push_back("retry");
+    kinds.push_back("error");
+  }
+  return kinds;
+}
+
+struct Row {
+  const char* name;
+  Reply reply;
+  std::size_t requests;
+  std::optional<long> code;  // none: success
+  std::string message;       // the error message contains this
+  Kinds log;
+  std::chrono::milliseconds attemptTimeout = 10s;
+};
+
+class BackendTransportReplyTest : public TransportFixture, public ::testing::WithParamInterface<Row> {};
+
+// Every kind of reply ends with the right outcome after the right number of requests, logging each
+// failure and each retry in turn.
+TEST_P(BackendTransportReplyTest, EndsWithTheOutcomeOfItsLastAttempt) {
+  const Row& row = GetParam();
+  backend_.respondAlways(row.reply);
+  auto transport = makeTransport(row.attemptTimeout);
+  const auto outcome = await(transport->runCommand(command()));
+  ASSERT_TRUE(outcome) << "no outcome";
+  EXPECT_EQ(backend_.received().size(), row.requests);
+  if (!row.code) {
+    EXPECT_TRUE(std::holds_alternative<BackendCommandResult>(*outcome));
+  } else {
+    ASSERT_TRUE(std::holds_alternative<BackendError>(*outcome));
+    const auto& error = std::get<BackendError>(*outcome);
+    EXPECT_EQ(error.code, *row.code);
+    EXPECT_THAT(error.message.value_or(""), ::testing::HasSubstr(row.message));
+  }
+  EXPECT_EQ(logKinds(), row.log);
+}
+
+const std::string kStatus = "Expected status code in (200-299), got ";
+
+Reply status(int code) {
+  return {code, "text/html", "<html><body>error</body></html>"};
+}
+
+Reply json(std::string body, std::string contentType = "application/json") {
+  return {200, std::move(contentType), std::move(body)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BackendTransportReplyTest,
+    ::testing::Values(
+        Row{"NeverAnswers", {.hold = true}, 5, 100, "timed out", retried(5), 300ms},
+        Row{"Status401Once", status(401), 1, 100, kStatus + "401", retried(1)},
+        Row{"Status500Once", status(500), 1, 100, kStatus + "500", retried(1)},
+        Row{"Status404Retried", status(404), 5, 100, kStatus + "404", retried(5)},
+        Row{"Status502Retried", status(502), 5, 100, kStatus + "502", retried(5)},
+        Row{"Status503Retried", status(503), 5, 100, kStatus + "503", retried(5)},
+        Row{"HtmlPageRetried", json("<html></html>", "text/html"), 5, 100,
+            "Expected content type (application/json, text/json, text/javascript), got text/html",
+            retried(5)},
+        Row{"EmptyBody", json(""), 1, 0, "", {"json", "error"}},
+        Row{"NotJson", json("Service Unavailable"), 1, 0, "", {"json", "error"}},
+        Row{"ArrayReply", json("[1,2]"), 1, 0, "array", retried(1)},
+        Row{"Code101", json(R"({"code":101,"error":"object not found"})"), 1, 101, "object not found",
+            retried(1)},
+        Row{"Code101Temporary", json(R"({"code":101,"error":"busy","temporary":true})"), 5, 101, "busy",
+            retried(5)},
+        Row{"ResultAndError", json(R"({"result":{},"error":"refused","code":7})"), 1, 7, "refused",
+            retried(1)},
+        Row{"ResultNull", json(R"({"result":null})"), 1, std::nullopt, "", {}},
+        Row{"NoCharsetIsUtf8", json("{\"result\":\"Caf\xc3\xa9\"}"), 1, std::nullopt, "", {}},
+        Row{"Latin1Charset",
+            json("{\"result\":\"Caf\xe9\"}", "text/javascript; charset=ISO-8859-1"),
+            1,
+            std::nullopt,
+            "",
+            {}},
+        Row{"GzipBody",
+            {200, "application/json; charset=utf-8", R"({"result":{"objectId":"x"}})", true},
+            1,
+            std::nullopt,
+            "",
+            {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BackendTransportTest : public TransportFixture {};
+
+// The reply body is decoded and read in its character set; the result text is the decoded body.
+TEST_F(BackendTransportTest, DecodesGzipAndCharsetIntoTheResult) {
+  backend_.respondAlways(
+      {200, "application/json; charset=ISO-8859-1", "{\"result\":{\"name\":\"Caf\xe9\"}}", true});
+  auto transport = makeTransport();
+  const auto outcome = await(transport->runCommand(command()));
+  ASSERT_TRUE(outcome);
+  const auto& result = std::get<BackendCommandResult>(*outcome);
+  EXPECT_EQ(result.result, nlohmann::json({{"name", "Caf\u00e9"}}));
+  EXPECT_EQ(result.resultText, "{\"result\":{\"name\":\"Caf\u00e9\"}}");
+}
+
+// Every attempt sends the same command with "Accept-Encoding" exactly "gzip", and the retry lines count
+// the attempts up with doubling pauses.
+TEST_F(BackendTransportTest, RetriesSendTheSameCommandAndLogTheSchedule) {
+  backend_.respondAlways(status(503));
+  auto transport = makeTransport();
+  ASSERT_TRUE(await(transport->runCommand(command("same"))));
+
+  const auto received = backend_.received();
+  ASSERT_EQ(received.size(), 5u);
+  const auto uuid = nlohmann::json::parse(received[0].body).at("uuid");
+  for (const auto& request : received) {
+    EXPECT_EQ(request.path, "/2/create");
+    EXPECT_EQ(request.acceptEncoding, "gzip");
+    EXPECT_EQ(nlohmann::json::parse(request.body).at("uuid"), uuid);
+  }
+  EXPECT_EQ(log_.linesStartingWith("Error: ").front(),
+            "Error: Expected status code in (200-299), got 503 (Code: 100, Version: 1.2.19)");
+  const auto retries = log_.linesStartingWith("Network connection failed.");
+  ASSERT_EQ(retries.size(), 4u);
+  double first = 0;
+  for (int i = 0; i < 4; ++i) {
+    int attempt = 0;
+    double seconds = 0;
+    ASSERT_EQ(
+        std::sscanf(retries[i].c_str(), "Network connection failed. Making attempt %d after sleeping for %lf",
+                    &attempt, &seconds),
+        2);
+    EXPECT_EQ(attempt, i + 2);
+    if (i == 0)
+      first = seconds;
+    EXPECT_NEAR(seconds, first * (1 << i), 1e-5);
+  }
+  EXPECT_GE(first, kBaseDelay.count());
+  EXPECT_LE(first, 2 * kBaseDelay.count());
+}
+
+struct UnreachableRow {
+  const char* name;
+  std::optional<std::string> address;  // none: the loopback backend
+  std::optional<std::string> caFile;   // none: the backend's CA
+  const char* message;
+};
+
+class BackendTransportUnreachableTest : public TransportFixture,
+                                        public ::testing::WithParamInterface<UnreachableRow> {};
+
+// Without a response (refused, certificate not trusted, CA file unreadable) every attempt fails with
+// code 100 and is tried again, and nothing reaches the backend.
+TEST_P(BackendTransportUnreachableTest, FailsWithoutAResponseAndRetries) {
+  auto transport = makeTransport(10s, GetParam().caFile, GetParam().address);
+  const auto outcome = await(transport->runCommand(command()));
+  ASSERT_TRUE(outcome);
+  const auto& error = std::get<BackendError>(*outcome);
+  EXPECT_EQ(error.code, 100);
+  EXPECT_THAT(error.message.value_or(""), ::testing::HasSubstr(GetParam().message));
+  EXPECT_EQ(error.details.at("error"), error.message.value_or(""));
+  EXPECT_TRUE(error.isTemporary());
+  EXPECT_EQ(logKinds(), retried(5));
+  EXPECT_TRUE(backend_.received().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, BackendTransportUnreachableTest,
+    ::testing::Values(UnreachableRow{"ConnectionRefused", "https://127.0.0.1:1", std::nullopt, "127.0.0.1"},
+                      UnreachableRow{"UntrustedCertificate", std::nullopt, "", "certificate"},
+                      UnreachableRow{"UnreadableCaFile", std::nullopt, "/nonexistent/ca.pem", "certificate"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A request that cannot be built ends the command at once: nothing sent, no retry.
+TEST_F(BackendTransportTest, RequestNotBuiltEndsAtOnce) {
+  auto transport = makeTransport();
+  const auto pending = transport->runCommand(command("a", "unbuildable"));
+  ASSERT_TRUE(pending.isResolved());
+  EXPECT_EQ(std::get<BackendError>(*await(pending)).code, BackendError::kRequestNotBuilt);
+  EXPECT_TRUE(backend_.received().empty());
+  EXPECT_TRUE(log_.linesStartingWith("Network connection failed.").empty());
+}
+
+}  // namespace
+}  // namespace farrowcast::test
