@@ -203,7 +203,7 @@ CommandOutcome ReplyReader::readJson(const std::string& text) const {
   std::string readerError;
   try {
     reply = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {  // syntax, and numbers out of range
     readerError = error.what();
   }
   if (readerError.empty() && !reply.is_object() && !reply.is_array())

@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false, true},
         FailureRow{"TruncatedJson", reply(200, "application/json", "{\"result\":"), 0, std::nullopt, false,
                    true},
+        FailureRow{"NumberOutOfRange", reply(200, "application/json", R"({"result":[2e351]})"), 0,
+                   std::nullopt, false, true},
         FailureRow{"ScalarAtTopLevel", reply(200, "application/json", "42"), 0, std::nullopt, false, true},
         FailureRow{"ArrayAtTopLevelIsFinal", reply(200, "application/json", "[{\"result\":1}]"), 0,
                    "Expected a JSON object in the reply, got an array", false, false},
