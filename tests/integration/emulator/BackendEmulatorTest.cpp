@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +17,9 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/DevServer.h"
+#include "tests/support/TempDir.h"
+#include "tools/devserver/BackendEmulator.h"
+#include "tools/devserver/TlsCertificates.h"
 
 namespace farrowcast {
 namespace {
@@ -41,7 +43,7 @@ std::string encode(const std::string& text) {
 }
 
 std::string freshNonce() {
-  static std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random{std::random_device{}()};
   char text[40];
   std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(random()),
                 static_cast<unsigned>(random() & 0xFFFF), static_cast<unsigned>(random() & 0xFFFF),
@@ -128,9 +130,12 @@ class BackendEmulatorTest : public ::testing::Test {
     ASSERT_TRUE(server_) << error;
   }
 
+  virtual int port() const { return server_->backendPort(); }
+  virtual std::filesystem::path caFile() const { return server_->caFile(); }
+
   std::unique_ptr<httplib::SSLClient> client(int readTimeoutSeconds) const {
-    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->backendPort());
-    client->set_ca_cert_path(server_->caFile().c_str());
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port());
+    client->set_ca_cert_path(caFile().c_str());
     client->enable_server_certificate_verification(true);
     client->set_decompress(false);
     client->set_read_timeout(readTimeoutSeconds, 0);
@@ -142,7 +147,7 @@ class BackendEmulatorTest : public ::testing::Test {
     const std::string host = call.signedHost.empty() ? "127.0.0.1" : call.signedHost;
     httplib::Headers headers;
     if (call.sign) {
-      const std::string url = "https://" + host + ":" + std::to_string(server_->backendPort()) + path;
+      const std::string url = "https://" + host + ":" + std::to_string(port()) + path;
       headers.emplace("Authorization", authorization(url, call.consumerKey, call.clientKey));
     }
     return client(readTimeoutSeconds)
@@ -397,6 +402,11 @@ INSTANTIATE_TEST_SUITE_P(
                         ascii += r.body[i];
                       isCreatedReply(ascii);
                     }},
+        FaultAnswer{"shortDelayThenHandled",
+                    {{"kind", "delay"}, {"delayMs", 50}},
+                    200,
+                    "application/json; charset=utf-8",
+                    [](const httplib::Response& r) { isCreatedReply(r.body); }},
         FaultAnswer{"customReply",
                     {{"kind", "reply"}, {"status", 202}, {"body", "[1]"}},
                     202,
@@ -404,28 +414,82 @@ INSTANTIATE_TEST_SUITE_P(
                     bodyIs("[1]")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Several requests are answered at once, and a delayed answer does not hold up the server's stop.
-TEST_F(BackendEmulatorTest, DelaysOverlapAndEndWithTheServer) {
-  ASSERT_TRUE(server_->addFaults({{"kind", "delay"}, {"delayMs", 400}, {"times", 3}}));
+// Several requests are held at once, and held answers (one of them to a client that gave up) end
+// when the server is told to stop instead of keeping it alive.
+TEST_F(BackendEmulatorTest, HeldAnswersOverlapAndEndWithTheServer) {
+  ASSERT_TRUE(server_->addFaults({{"kind", "delay"}, {"delayMs", 600000}, {"times", 4}}));
   std::vector<std::thread> clients;
-  std::atomic<int> answered{0};
-  for (int i = 0; i < 3; ++i) {
-    clients.emplace_back([&] {
-      const auto result = post(createCall(kData));
-      if (result && result->status == 200)
-        ++answered;
-    });
-  }
+  for (int i = 0; i < 3; ++i)
+    clients.emplace_back([this] { post(createCall(kData), 60); });
+  EXPECT_FALSE(post(createCall(kData), 1)) << "the held answer came early";
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int inFlight = 0;
+  while ((inFlight = server_->stats().value_or(json())["inFlight"].get<int>()) < 4 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(inFlight, 4);
+  EXPECT_TRUE(server_->stop()) << "the devserver needed SIGKILL";
   for (std::thread& thread : clients)
     thread.join();
-  EXPECT_EQ(answered, 3);
-  EXPECT_EQ(server_->stats().value()["peakInFlight"], 3);
+}
 
-  ASSERT_TRUE(server_->addFaults({{"kind", "delay"}, {"delayMs", 600000}}));
-  const auto gaveUp = post(createCall(kData), 1);
-  EXPECT_FALSE(gaveUp);
-  EXPECT_EQ(server_->stats().value()["inFlight"], 1);
-  EXPECT_TRUE(server_->stop()) << "the devserver needed SIGKILL";
+// The emulator mounted on a server of the test's own, driven through its methods instead of HTTP.
+class InProcessEmulatorTest : public BackendEmulatorTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    const auto certificates = devserver::TlsCertificates::generate(folder_.file("tls"), error);
+    ASSERT_TRUE(certificates) << error;
+    ca_ = certificates->caCertificate;
+    https_ = std::make_unique<httplib::SSLServer>(certificates->serverCertificate.c_str(),
+                                                  certificates->serverKey.c_str());
+    emulator_ = std::make_unique<devserver::BackendEmulator>(devserver::BackendEmulatorOptions{
+        DevServer::kDemoApplicationId, DevServer::kDemoClientKey, folder_.file("installations.json")});
+    emulator_->mount(*https_);
+    port_ = https_->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    listener_ = std::thread([this] { https_->listen_after_bind(); });
+    while (!https_->is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void TearDown() override {
+    emulator_->stop();
+    https_->stop();
+    if (listener_.joinable())
+      listener_.join();
+  }
+  int port() const override { return port_; }
+  std::filesystem::path caFile() const override { return ca_; }
+
+  test::TempDir folder_;
+  std::filesystem::path ca_;
+  std::unique_ptr<httplib::SSLServer> https_;
+  std::unique_ptr<devserver::BackendEmulator> emulator_;
+  int port_ = 0;
+  std::thread listener_;
+};
+
+// Faults queued by method answer like those queued over HTTP, and the methods see what HTTP would show.
+TEST_F(InProcessEmulatorTest, MethodsControlTheEmulator) {
+  emulator_->addFault(devserver::EmulatorFault::preset(devserver::EmulatorFault::Kind::Code101));
+  const auto refused = post(createCall(kData));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(json::parse(refused->body)["code"], 101);
+  const std::string id = create(kData)["result"]["data"]["objectId"];
+
+  EXPECT_TRUE(emulator_->installations().contains(id));
+  const auto requests = emulator_->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].fault, "code101");
+  EXPECT_TRUE(requests[1].signatureOk);
+  EXPECT_EQ(emulator_->stats().requests, 2u);
+
+  emulator_->addFault(devserver::EmulatorFault::preset(devserver::EmulatorFault::Kind::Html));
+  emulator_->reset();
+  EXPECT_TRUE(emulator_->installations().empty());
+  EXPECT_TRUE(emulator_->requests().empty());
+  EXPECT_TRUE(emulator_->pendingFaults().empty());
 }
 
 }  // namespace
