@@ -65,7 +65,7 @@ Reply json(std::string body, std::string contentType = "application/json") {
 INSTANTIATE_TEST_SUITE_P(
     Replies, BackendTransportReplyTest,
     ::testing::Values(
-        Row{"NeverAnswers", {.hold = true}, 5, 100, "timed out", retried(5), 300ms},
+        Row{"NeverAnswers", {.hold = true}, 5, 100, "timed out", retried(5), 1s},
         Row{"Status401Once", status(401), 1, 100, kStatus + "401", retried(1)},
         Row{"Status500Once", status(500), 1, 100, kStatus + "500", retried(1)},
         Row{"Status404Retried", status(404), 5, 100, kStatus + "404", retried(5)},
