@@ -1,0 +1,96 @@
+#include "push/SaveSteps.h"
+
+#include "push/InstallationRecord.h"
+#include "push/UtcTime.h"
+
+namespace farrowcast::save_steps {
+namespace {
+
+// Non-empty text, the only form an identifier can take.
+std::optional<std::string> identifierFrom(const nlohmann::json& value) {
+  if (!value.is_string() || value.get_ref<const std::string&>().empty())
+    return std::nullopt;
+  return value.get<std::string>();
+}
+
+std::optional<UtcTime> timeFrom(const nlohmann::json& value, UtcTimeForm form) {
+  if (!value.is_string())
+    return std::nullopt;
+  return parseUtcTime(value.get_ref<const std::string&>(), form);
+}
+
+}  // namespace
+
+nlohmann::json encodeChange(const FieldChange& change) {
+  if (change.isRemove())
+    return {{"__op", "Delete"}};
+  return change.value();
+}
+
+BackendCommand buildCommand(const InstallationRecord& record, const ChangeSet& changes,
+                            UuidGenerator& uuids) {
+  nlohmann::json data = nlohmann::json::object();
+  for (const auto& [key, change] : changes.changes())
+    data[key] = encodeChange(change);
+  const auto objectId = record.objectId();
+  if (objectId)
+    data["objectId"] = *objectId;
+  nlohmann::json params = {{"classname", record.className()}, {"data", std::move(data)}};
+  return BackendCommand(objectId ? "update" : "create", std::move(params), std::nullopt, uuids);
+}
+
+std::optional<BackendError> mergeResult(InstallationRecord& record, const nlohmann::json& result) {
+  if (!result.is_object()) {
+    // Nothing says the backend kept the changes: they go out again with the next save.
+    BackendError error;
+    error.code = 0;
+    error.message = "The reply to a save carried no record.";
+    return error;
+  }
+  record.confirmFirstChangeSet();
+
+  std::optional<UtcTime> replyCreated;
+  std::optional<UtcTime> replyUpdated;
+  const auto member = [&](const char* key) {
+    const auto it = result.find(key);
+    return it == result.end() ? nullptr : &*it;
+  };
+  if (const auto* id = member("id"); id && identifierFrom(*id))
+    record.setObjectId(identifierFrom(*id));
+  if (const auto* updated = member("updated_at"))
+    replyUpdated = timeFrom(*updated, UtcTimeForm::kSeconds);
+  if (const auto* created = member("created_at"))
+    replyCreated = timeFrom(*created, UtcTimeForm::kSeconds);
+
+  if (const auto* data = member("data"); data && data->is_object()) {
+    for (const auto& [key, value] : data->items()) {
+      if (key == "objectId") {
+        if (auto id = identifierFrom(value))
+          record.setObjectId(std::move(id));
+      } else if (key == "createdAt") {
+        if (auto time = timeFrom(value, UtcTimeForm::kMilliseconds))
+          replyCreated = time;
+      } else if (key == "updatedAt") {
+        if (auto time = timeFrom(value, UtcTimeForm::kMilliseconds))
+          replyUpdated = time;
+      } else {
+        // "ACL" among them: the record's access list as the backend keeps it.
+        record.setConfirmedValue(key, value);
+      }
+    }
+  }
+  if (replyCreated)
+    record.setCreatedAt(replyCreated);
+  if (replyUpdated)
+    record.setUpdatedAt(replyUpdated);
+
+  // A record created again keeps its earlier updated time otherwise, older than its creation.
+  const auto created = record.createdAt();
+  const auto updated = record.updatedAt();
+  if (created && (!updated || (replyCreated && !replyUpdated && *updated < *created)))
+    record.setUpdatedAt(created);
+  record.clearNewFlag();
+  return std::nullopt;
+}
+
+}  // namespace farrowcast::save_steps
