@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/DevServer.h"
+#include "tests/support/TempDir.h"
+
+namespace farrowcast {
+namespace {
+
+using nlohmann::json;
+using test::DevServer;
+
+const std::set<std::string> kTenFields{
+    "deviceType", "installationId", "deviceToken", "channels",      "timeZone",
+    "badge",      "appName",        "appVersion",  "appIdentifier", "farrowcastBackendVersion"};
+constexpr const char* kToken = "0aff10c4";
+
+std::set<std::string> keysOf(const json& object) {
+  std::set<std::string> keys;
+  for (const auto& item : object.items())
+    keys.insert(item.key());
+  return keys;
+}
+
+// A loopback port that nothing listens on.
+int closedPort() {
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(socket);
+  return ntohs(address.sin_port);
+}
+
+class InstallationSaveIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("FARROWCAST_TEST_CLIENT_KEY", DevServer::kDemoClientKey, 1);
+    ::setenv("TZ", "Europe/Paris", 1);
+    std::string error;
+    server_ = DevServer::start(error);
+    ASSERT_TRUE(server_) << error;
+  }
+
+  // Runs one launch of the app in its own process over the shared data folder; its report, or null.
+  json launch(const std::string& serverAddress = "") {
+    const std::string command = std::string(FARROWCAST_INSTALLATION_LAUNCH_PATH) + " --data '" +
+                                data_.path().string() + "' --server '" +
+                                (serverAddress.empty() ? server_->backendUrl() : serverAddress) + "' --ca '" +
+                                server_->caFile().string() + "' --app-id " + DevServer::kDemoApplicationId +
+                                " --token " + kToken + " --base-delay-ms 2";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+      return nullptr;
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+      output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
+    return json::parse(output, nullptr, false);
+  }
+
+  json requests() const { return server_->requests().value_or(json::array()); }
+
+  test::TempDir data_;
+  std::unique_ptr<DevServer> server_;
+};
+
+// The first launch creates the record with exactly the ten fields; a second launch of the app updates it
+// with exactly the token, the channels and the identifier.
+TEST_F(InstallationSaveIntegrationTest, FirstLaunchCreatesAndSecondLaunchUpdates) {
+  const json first = launch();
+  ASSERT_EQ(first["succeeded"], true) << first;
+  ASSERT_TRUE(first["objectId"].is_string());
+  const json second = launch();
+  EXPECT_EQ(second["succeeded"], true) << second;
+  EXPECT_EQ(second["objectId"], first["objectId"]);
+
+  const json sent = requests();
+  ASSERT_EQ(sent.size(), 2u) << sent;
+  EXPECT_EQ(sent[0]["path"], "/2/create");
+  EXPECT_TRUE(sent[0]["signatureOk"].get<bool>()) << sent[0]["signatureProblem"];
+  EXPECT_EQ(sent[0]["body"]["classname"], "_Installation");
+  EXPECT_EQ(keysOf(sent[0]["body"]["data"]), kTenFields);
+  EXPECT_EQ(sent[0]["body"]["data"]["deviceToken"], kToken);
+  EXPECT_EQ(sent[0]["body"]["data"]["installationId"], first["installationId"]);
+  EXPECT_EQ(sent[1]["path"], "/2/update");
+  EXPECT_EQ(keysOf(sent[1]["body"]["data"]), (std::set<std::string>{"deviceToken", "channels", "objectId"}));
+  EXPECT_EQ(sent[1]["body"]["data"]["objectId"], first["objectId"]);
+}
+
+// An update answered with 101 is followed at once by a create with every field; the new identifier is
+// stored, so the next launch updates that record.
+TEST_F(InstallationSaveIntegrationTest, MissingRecordIsCreatedAgain) {
+  const json first = launch();
+  ASSERT_EQ(first["succeeded"], true) << first;
+  ASSERT_TRUE(server_->addFaults({{"kind", "code101"}}));
+  const json second = launch();
+  EXPECT_EQ(second["succeeded"], true) << second;
+  ASSERT_TRUE(second["objectId"].is_string());
+  EXPECT_NE(second["objectId"], first["objectId"]);
+  const json third = launch();
+  EXPECT_EQ(third["objectId"], second["objectId"]);
+
+  const json sent = requests();
+  ASSERT_EQ(sent.size(), 4u) << sent;
+  EXPECT_EQ(sent[1]["path"], "/2/update");
+  EXPECT_EQ(sent[1]["fault"], "code101");
+  EXPECT_EQ(sent[2]["path"], "/2/create");
+  EXPECT_EQ(keysOf(sent[2]["body"]["data"]), kTenFields);
+  EXPECT_EQ(sent[3]["path"], "/2/update");
+  EXPECT_EQ(sent[3]["body"]["data"]["objectId"], second["objectId"]);
+  EXPECT_TRUE(
+      server_->installations().value_or(json::object()).contains(second["objectId"].get<std::string>()));
+}
+
+// With the backend down the save fails and stores no identifier; the next launch creates the record, with
+// the same installation identifier.
+TEST_F(InstallationSaveIntegrationTest, BackendDownLeavesNoIdentifierAndNextLaunchCreates) {
+  const json down = launch("https://127.0.0.1:" + std::to_string(closedPort()));
+  EXPECT_EQ(down["succeeded"], false) << down;
+  EXPECT_EQ(down["code"], 100);
+  EXPECT_TRUE(down["objectId"].is_null());
+
+  const json next = launch();
+  EXPECT_EQ(next["succeeded"], true) << next;
+  const json sent = requests();
+  ASSERT_EQ(sent.size(), 1u) << sent;
+  EXPECT_EQ(sent[0]["path"], "/2/create");
+  EXPECT_EQ(keysOf(sent[0]["body"]["data"]), kTenFields);
+  EXPECT_EQ(sent[0]["body"]["data"]["installationId"], down["installationId"]);
+}
+
+}  // namespace
+}  // namespace farrowcast

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "platform/LoopMainThread.h"
+#include "push/InstallationSaver.h"
+#include "tests/push/InstallationTestPlatform.h"
+#include "tests/push/SaveTestSupport.h"
+
+namespace farrowcast {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Answers every command on a thread of its own, failing every `failEvery`-th one (0: none), and notes
+// whether a command was ever sent while another was still unanswered.
+class AnsweringRunner final : public CommandRunner {
+ public:
+  explicit AnsweringRunner(int failEvery) : failEvery_(failEvery), thread_([this] { answerLoop(); }) {}
+  ~AnsweringRunner() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  Pending<CommandOutcome> runCommand(BackendCommand command) override {
+    std::lock_guard lock(mutex_);
+    overlapped_ = overlapped_ || unanswered_ > 0;
+    ++unanswered_;
+    queue_.push_back({std::move(command), {}});
+    wake_.notify_all();
+    return queue_.back().outcome.pending();
+  }
+
+  bool overlapped() const {
+    std::lock_guard lock(mutex_);
+    return overlapped_;
+  }
+  int sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+  }
+
+ private:
+  struct Item {
+    BackendCommand command;
+    Promise<CommandOutcome> outcome;
+  };
+
+  void answerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_)
+        return;
+      Item item = std::move(queue_.front());
+      queue_.pop_front();
+      const int number = ++sent_;
+      --unanswered_;
+      lock.unlock();
+      if (failEvery_ > 0 && number % failEvery_ == 0)
+        item.outcome.resolve(test::failedWith(BackendError::kConnectionFailed));
+      else if (item.command.operation() == "create")
+        item.outcome.resolve(test::created("Gx8bZ2kq"));
+      else
+        item.outcome.resolve(test::updated("Gx8bZ2kq"));
+      lock.lock();
+    }
+  }
+
+  const int failEvery_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Item> queue_;
+  int unanswered_ = 0;
+  int sent_ = 0;
+  bool overlapped_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+struct ConcurrencyCase {
+  const char* name;
+  int failEvery;
+};
+
+class InstallationSaveConcurrencyTest : public ::testing::TestWithParam<ConcurrencyCase> {
+ protected:
+  test::TempDir dir;
+  test::ScopedTimeZone zone{"Europe/Paris"};
+  LoopMainThread main;
+};
+
+// Saves requested from several threads while others read the record end one at a time, each reported
+// once, and leave the confirmed values equal to the current ones.
+TEST_P(InstallationSaveConcurrencyTest, SavesFromSeveralThreadsWithReadsDuringMerges) {
+  constexpr int kThreads = 4;
+  constexpr int kSavesEach = 25;
+  AnsweringRunner runner(GetParam().failEvery);
+  test::InstallationTestPlatform platform(dir.path());
+  BackendClient client(platform.clientServices());
+  client.configure(test::kApplicationId, test::kClientKey);
+  InstallationSaver saver(client, runner, main);
+  const auto record = client.currentInstallation();
+  record->setDeviceTokenFromData(std::string_view("0aff10"));
+  record->setChannels({"marlune"});
+
+  std::atomic<int> reported{0};
+  std::atomic<bool> saving{true};
+  std::thread reader([&] {
+    while (saving) {
+      const json current = record->currentValues();
+      EXPECT_TRUE(current.contains("installationId"));
+      (void)record->objectForKey("badge");
+      (void)record->storedState();
+      EXPECT_FALSE(record->pendingChangeSets().empty());
+      (void)client.currentInstallation()->objectId();
+    }
+  });
+  std::vector<std::thread> savers;
+  for (int t = 0; t < kThreads; ++t) {
+    savers.emplace_back([&, t] {
+      for (int i = 0; i < kSavesEach; ++i) {
+        record->setObject("counter" + std::to_string(t), i);
+        saver.saveInBackground(record, [&](bool, const auto&) { ++reported; });
+      }
+    });
+  }
+  for (auto& thread : savers)
+    thread.join();
+  const bool allReported = main.runUntil([&] { return reported == kThreads * kSavesEach; }, 60s);
+  saving = false;
+  reader.join();
+  ASSERT_TRUE(allReported);
+
+  // Saving again sends whatever a failed save left, until a save succeeds.
+  bool settled = false;
+  for (int attempt = 0; attempt < 5 && !settled; ++attempt) {
+    bool ended = false;
+    saver.saveInBackground(record, [&](bool succeeded, const auto&) {
+      ended = true;
+      settled = succeeded;
+    });
+    ASSERT_TRUE(main.runUntil([&] { return ended; }, 30s));
+  }
+  ASSERT_TRUE(settled);
+  EXPECT_FALSE(runner.overlapped());
+  EXPECT_EQ(record->objectId(), "Gx8bZ2kq");
+  EXPECT_EQ(record->confirmedValues(), record->currentValues());
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(record->confirmedValues()["counter" + std::to_string(t)], kSavesEach - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, InstallationSaveConcurrencyTest,
+                         ::testing::Values(ConcurrencyCase{"AllSucceed", 0},
+                                           ConcurrencyCase{"EveryThirdFails", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace farrowcast
