@@ -51,8 +51,8 @@ BackendCommand TransportFixture::command(std::string tag, std::string operation)
   return BackendCommand(std::move(operation), {{"tag", std::move(tag)}}, std::nullopt, uuids_);
 }
 
-std::optional<CommandOutcome> TransportFixture::await(const Pending<CommandOutcome>& pending,
-                                                      std::chrono::milliseconds timeout) {
+std::optional<CommandOutcome> awaitOutcome(const Pending<CommandOutcome>& pending,
+                                           std::chrono::milliseconds timeout) {
   struct Slot {
     std::mutex mutex;
     std::condition_variable ready;
@@ -69,9 +69,19 @@ std::optional<CommandOutcome> TransportFixture::await(const Pending<CommandOutco
   return slot->outcome;
 }
 
-std::vector<std::string> TransportFixture::logKinds() const {
+std::vector<std::string> retriedKinds(int attempts) {
   std::vector<std::string> kinds;
-  for (const auto& line : log_.lines()) {
+  for (int i = 0; i < attempts; ++i) {
+    if (i > 0)
+      kinds.push_back("retry");
+    kinds.push_back("error");
+  }
+  return kinds;
+}
+
+std::vector<std::string> logKinds(const RecordingLog& log) {
+  std::vector<std::string> kinds;
+  for (const auto& line : log.lines()) {
     if (line.starts_with("Error: "))
       kinds.push_back("error");
     else if (line.starts_with("Network connection failed. Making attempt "))

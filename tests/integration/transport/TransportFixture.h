@@ -42,6 +42,16 @@ class RecordingIndicator final : public NetworkActivityIndicator {
   std::vector<bool> changes_;
 };
 
+// Waits (in the test only) for the outcome.
+std::optional<CommandOutcome> awaitOutcome(const Pending<CommandOutcome>& pending,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// The logged lines reduced to their kind: "error", "retry", "json".
+std::vector<std::string> logKinds(const RecordingLog& log);
+
+// The kinds logged by a command that failed that many times in a row: error, retry, error, ...
+std::vector<std::string> retriedKinds(int attempts);
+
 class TransportFixture : public ::testing::Test {
  protected:
   static constexpr std::chrono::duration<double> kBaseDelay{0.002};
@@ -53,12 +63,11 @@ class TransportFixture : public ::testing::Test {
 
   BackendCommand command(std::string tag = "a", std::string operation = "create");
 
-  // Waits (in the test only) for the outcome.
-  static std::optional<CommandOutcome> await(const Pending<CommandOutcome>& pending,
-                                             std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  static std::optional<CommandOutcome> await(const Pending<CommandOutcome>& pending) {
+    return awaitOutcome(pending);
+  }
 
-  // The logged lines reduced to their kind: "error", "retry", "json".
-  std::vector<std::string> logKinds() const;
+  std::vector<std::string> logKinds() const { return test::logKinds(log_); }
 
   LoopbackBackend backend_;
   RecordingLog log_;

@@ -7,97 +7,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Reply = LoopbackBackend::Reply;
-using Kinds = std::vector<std::string>;
-
-// error, retry, error, ... for that many attempts.
-Kinds retried(int attempts) {
-  Kinds kinds;
-  for (int i = 0; i < attempts; ++i) {
-    if (i > 0)
-      kinds.push_back("retry");
-    kinds.push_back("error");
-  }
-  return kinds;
-}
-
-struct Row {
-  const char* name;
-  Reply reply;
-  std::size_t requests;
-  std::optional<long> code;  // none: success
-  std::string message;       // the error message contains this
-  Kinds log;
-  std::chrono::milliseconds attemptTimeout = 10s;
-};
-
-class BackendTransportReplyTest : public TransportFixture, public ::testing::WithParamInterface<Row> {};
-
-// Every kind of reply ends with the right outcome after the right number of requests, logging each
-// failure and each retry in turn.
-TEST_P(BackendTransportReplyTest, EndsWithTheOutcomeOfItsLastAttempt) {
-  const Row& row = GetParam();
-  backend_.respondAlways(row.reply);
-  auto transport = makeTransport(row.attemptTimeout);
-  const auto outcome = await(transport->runCommand(command()));
-  ASSERT_TRUE(outcome) << "no outcome";
-  EXPECT_EQ(backend_.received().size(), row.requests);
-  if (!row.code) {
-    EXPECT_TRUE(std::holds_alternative<BackendCommandResult>(*outcome));
-  } else {
-    ASSERT_TRUE(std::holds_alternative<BackendError>(*outcome));
-    const auto& error = std::get<BackendError>(*outcome);
-    EXPECT_EQ(error.code, *row.code);
-    EXPECT_THAT(error.message.value_or(""), ::testing::HasSubstr(row.message));
-  }
-  EXPECT_EQ(logKinds(), row.log);
-}
-
-const std::string kStatus = "Expected status code in (200-299), got ";
 
 Reply status(int code) {
   return {code, "text/html", "<html><body>error</body></html>"};
 }
-
-Reply json(std::string body, std::string contentType = "application/json") {
-  return {200, std::move(contentType), std::move(body)};
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, BackendTransportReplyTest,
-    ::testing::Values(
-        Row{"NeverAnswers", {.hold = true}, 5, 100, "timed out", retried(5), 1s},
-        Row{"Status401Once", status(401), 1, 100, kStatus + "401", retried(1)},
-        Row{"Status500Once", status(500), 1, 100, kStatus + "500", retried(1)},
-        Row{"Status404Retried", status(404), 5, 100, kStatus + "404", retried(5)},
-        Row{"Status502Retried", status(502), 5, 100, kStatus + "502", retried(5)},
-        Row{"Status503Retried", status(503), 5, 100, kStatus + "503", retried(5)},
-        Row{"HtmlPageRetried", json("<html></html>", "text/html"), 5, 100,
-            "Expected content type (application/json, text/json, text/javascript), got text/html",
-            retried(5)},
-        Row{"EmptyBody", json(""), 1, 0, "", {"json", "error"}},
-        Row{"NotJson", json("Service Unavailable"), 1, 0, "", {"json", "error"}},
-        Row{"ArrayReply", json("[1,2]"), 1, 0, "array", retried(1)},
-        Row{"Code101", json(R"({"code":101,"error":"object not found"})"), 1, 101, "object not found",
-            retried(1)},
-        Row{"Code101Temporary", json(R"({"code":101,"error":"busy","temporary":true})"), 5, 101, "busy",
-            retried(5)},
-        Row{"ResultAndError", json(R"({"result":{},"error":"refused","code":7})"), 1, 7, "refused",
-            retried(1)},
-        Row{"ResultNull", json(R"({"result":null})"), 1, std::nullopt, "", {}},
-        Row{"NoCharsetIsUtf8", json("{\"result\":\"Caf\xc3\xa9\"}"), 1, std::nullopt, "", {}},
-        Row{"Latin1Charset",
-            json("{\"result\":\"Caf\xe9\"}", "text/javascript; charset=ISO-8859-1"),
-            1,
-            std::nullopt,
-            "",
-            {}},
-        Row{"GzipBody",
-            {200, "application/json; charset=utf-8", R"({"result":{"objectId":"x"}})", true},
-            1,
-            std::nullopt,
-            "",
-            {}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 class BackendTransportTest : public TransportFixture {};
 
@@ -170,7 +83,7 @@ TEST_P(BackendTransportUnreachableTest, FailsWithoutAResponseAndRetries) {
   EXPECT_THAT(error.message.value_or(""), ::testing::HasSubstr(GetParam().message));
   EXPECT_EQ(error.details.at("error"), error.message.value_or(""));
   EXPECT_TRUE(error.isTemporary());
-  EXPECT_EQ(logKinds(), retried(5));
+  EXPECT_EQ(logKinds(), retriedKinds(5));
   EXPECT_TRUE(backend_.received().empty());
 }
 
