@@ -8,9 +8,16 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "backend/NetworkActivityIndicator.h"
+#include "platform/EnvironmentPreferredLanguages.h"
+#include "platform/LinuxDeviceInformation.h"
+#include "platform/LoopMainThread.h"
+#include "push/PushRegistration.h"
+#include "tests/push/InstallationTestPlatform.h"
 #include "tests/support/DevServer.h"
 #include "tests/support/TempDir.h"
 
@@ -143,6 +150,42 @@ TEST_F(InstallationSaveIntegrationTest, BackendDownLeavesNoIdentifierAndNextLaun
   EXPECT_EQ(sent[0]["path"], "/2/create");
   EXPECT_EQ(keysOf(sent[0]["body"]["data"]), kTenFields);
   EXPECT_EQ(sent[0]["body"]["data"]["installationId"], down["installationId"]);
+}
+
+class NoIndicator final : public NetworkActivityIndicator {
+ public:
+  void setNetworkActivityIndicatorVisible(bool) override {}
+};
+
+// Ending the registration while a save is on the wire cancels it without a crash: the completion reports
+// the failure and the changes stay pending for the next save.
+TEST_F(InstallationSaveIntegrationTest, RegistrationEndedDuringASaveCancelsIt) {
+  ASSERT_TRUE(server_->addFaults({{"kind", "delay"}, {"delayMs", 30000}}));
+  test::InstallationTestPlatform platform(data_.path());
+  BackendClient client(platform.clientServices());
+  client.configure(BackendConfiguration{DevServer::kDemoApplicationId, DevServer::kDemoClientKey,
+                                        server_->backendUrl(), server_->caFile().string()});
+  LoopMainThread main;
+  NoIndicator indicator;
+  LinuxDeviceInformation device;
+  EnvironmentPreferredLanguages languages;
+  const auto record = client.currentInstallation();
+  record->setDeviceTokenFromData(std::string_view(kToken));
+  record->setChannels({"marlune"});
+  std::optional<bool> succeeded;
+  {
+    PushRegistration registration(client, {main, indicator, device, languages});
+    registration.saveInBackground(record, [&](bool ok, const auto&) { succeeded = ok; });
+    // Wait (only here, in the test) until the request is with the emulator.
+    while (server_->stats().value_or(json::object()).value("inFlight", 0) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(main.runUntil([&] { return succeeded.has_value(); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(*succeeded);
+  EXPECT_FALSE(record->objectId());
+  EXPECT_EQ(keysOf(record->currentValues()), kTenFields);
+  ASSERT_EQ(record->pendingChangeSets().size(), 1u);
+  EXPECT_EQ(record->pendingChangeSets().front().size(), kTenFields.size());
 }
 
 }  // namespace
