@@ -146,9 +146,9 @@ TEST_F(ReplyReaderTest, TransportFailureDetailsHoldExactlyThreeMembers) {
 // An error reply keeps the whole object as details; an unreadable reply has empty details.
 TEST_F(ReplyReaderTest, ErrorReplyKeepsTheWholeObject) {
   const std::string body = R"({"code":101,"error":"object not found","extra":[1,{"a":null}]})";
-  const auto& error = std::get<BackendError>(reader_.read(reply(200, "application/json", body)));
+  const auto error = std::get<BackendError>(reader_.read(reply(200, "application/json", body)));
   EXPECT_EQ(error.details, nlohmann::json::parse(body));
-  const auto& unreadable = std::get<BackendError>(reader_.read(reply(200, "application/json", "nope")));
+  const auto unreadable = std::get<BackendError>(reader_.read(reply(200, "application/json", "nope")));
   EXPECT_EQ(unreadable.details, nlohmann::json::object());
 }
 
