@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "backend/BackendClientVersion.h"
 #include "platform/Log.h"
 
 namespace farrowcast {
@@ -250,7 +251,7 @@ BackendError ReplyReader::fail(BackendError error) const {
   char code[32];
   std::snprintf(code, sizeof code, "%ld", error.code);
   log_.write("Error: " + error.message.value_or("(null)") + " (Code: " + code +
-             ", Version: " + kBackendClientVersion + ")");
+             ", Version: " + std::string(backendClientVersion) + ")");
   return error;
 }
 

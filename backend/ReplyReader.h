@@ -15,8 +15,6 @@ class Log;
 // logic: no network, no threads of its own; safe to use from several threads at once.
 class ReplyReader final {
  public:
-  static constexpr const char* kBackendClientVersion = "1.2.19";
-
   explicit ReplyReader(Log& log) : log_(log) {}
 
   CommandOutcome read(const HttpResponse& response) const;

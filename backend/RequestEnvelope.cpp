@@ -1,5 +1,6 @@
 #include "backend/RequestEnvelope.h"
 
+#include "backend/BackendClientVersion.h"
 #include "backend/JsonWriter.h"
 #include "backend/OAuthSignature.h"
 #include "platform/Clock.h"
@@ -39,7 +40,7 @@ std::variant<HttpRequest, BackendError> RequestEnvelope::buildRequest(const Back
         "is used.");
 
   nlohmann::json body = command.params();
-  body["v"] = std::string("i") + kClientVersion;
+  body["v"] = "i" + std::string(backendClientVersion);
   body["iid"] = installationId_ ? installationId_() : std::string();
   auto bodyText = writeCompactJson(body);
   if (!bodyText)

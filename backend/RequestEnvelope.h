@@ -21,7 +21,6 @@ class UuidGenerator;
 class RequestEnvelope final : public RequestBuilder {
  public:
   static constexpr int kApiVersion = 2;
-  static constexpr const char* kClientVersion = "1.2.19";
 
   // The services a request is built from. They must outlive the envelope and be safe to call from the
   // threads that build requests.

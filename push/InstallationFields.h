@@ -3,10 +3,9 @@
 #include <array>
 #include <string_view>
 
-namespace farrowcast {
+#include "backend/BackendClientVersion.h"
 
-// The backend client's version, sent with every installation and in every request envelope.
-inline constexpr std::string_view backendClientVersion = "1.2.19";
+namespace farrowcast {
 
 // The keys of the fields the device writes on its installation record.
 namespace installation_field {
