@@ -8,6 +8,7 @@
 #include "platform/AppInformation.h"
 #include "platform/IconBadge.h"
 #include "platform/SystemTimeZone.h"
+#include "platform/Utf8.h"
 #include "push/InstallationFields.h"
 #include "push/InternalInconsistency.h"
 #include "push/RecordValue.h"
@@ -149,7 +150,7 @@ StoredRecord InstallationRecord::storedState() const {
 }
 
 void InstallationRecord::setObject(std::string_view key, const nlohmann::json& value) {
-  if (key.empty() || !record_value::isUtf8(key) || record_value::isAbsent(value))
+  if (key.empty() || !isValidUtf8(key) || record_value::isAbsent(value))
     refuse(
         "Keys and values of a record must be present and keys must be text; use the null value for the "
         "absence of a value.");
@@ -200,7 +201,7 @@ void InstallationRecord::setDeviceTokenFromData(std::span<const std::uint8_t> to
 }
 
 void InstallationRecord::setDeviceTokenFromData(std::string_view token) {
-  if (!record_value::isUtf8(token))
+  if (!isValidUtf8(token))
     refuse("Record values may not be text that is not UTF-8.");
   std::lock_guard lock(mutex_);
   setField(field::kDeviceToken, std::string(token));

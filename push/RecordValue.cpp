@@ -4,48 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Utf8.h"
+
 namespace farrowcast::record_value {
 
 bool isAbsent(const nlohmann::json& value) {
   return value.is_discarded();
-}
-
-bool isUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size())
-      return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80)
-        return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
 }
 
 std::optional<std::string> unsupportedKind(const nlohmann::json& value) {
@@ -63,7 +27,7 @@ std::optional<std::string> unsupportedKind(const nlohmann::json& value) {
           return "non-finite numbers";
         break;
       case nlohmann::json::value_t::string:
-        if (!isUtf8(item.get_ref<const std::string&>()))
+        if (!isValidUtf8(item.get_ref<const std::string&>()))
           return "text that is not UTF-8";
         break;
       case nlohmann::json::value_t::array:
@@ -72,7 +36,7 @@ std::optional<std::string> unsupportedKind(const nlohmann::json& value) {
         break;
       case nlohmann::json::value_t::object:
         for (const auto& [key, member] : item.items()) {
-          if (!isUtf8(key))
+          if (!isValidUtf8(key))
             return "keys that are not UTF-8 text";
           waiting.push_back(&member);
         }

@@ -18,8 +18,6 @@ bool isAbsent(const nlohmann::json& value);
 // The name of the first kind in the value that a record cannot hold (e.g. "binary data"); nothing when
 // the whole value can be held. An absent value nested in a list or dictionary counts as such a kind.
 std::optional<std::string> unsupportedKind(const nlohmann::json& value);
-// Whether the text is well-formed UTF-8.
-bool isUtf8(std::string_view text);
 // How deeply lists and dictionaries nest in the value: 0 for a scalar, 1 for a flat list, and so on.
 std::size_t nestingDepth(const nlohmann::json& value);
 
