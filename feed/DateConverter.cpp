@@ -10,6 +10,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+
+#include "platform/IcuSystemTimeZone.h"
 
 namespace farrowcast {
 namespace {
@@ -44,25 +47,12 @@ icu::Locale icuLocale(std::string_view posixName) {
   return icu::Locale::createCanonical(std::string(posixName).c_str());
 }
 
-// TZ may name a zone file, and the system link points at one; ICU would take such a path for a fixed offset.
-std::string_view zoneIdOf(std::string_view source) {
-  constexpr std::string_view kZoneInfo = "zoneinfo/";
-  if (const auto at = source.find(kZoneInfo); at != std::string_view::npos) {
-    source.remove_prefix(at + kZoneInfo.size());
-    for (const std::string_view tree : {"posix/", "right/"}) {
-      if (source.starts_with(tree)) {
-        source.remove_prefix(tree.size());
-      }
-    }
-  }
-  return source;
-}
-
 std::unique_ptr<icu::TimeZone> zoneFor(std::string_view source) {
-  const std::string_view id = zoneIdOf(source);
+  // TZ may name a zone file, and the system link points at one; ICU would take such a path for a fixed
+  // offset.
+  const std::string id = IcuSystemTimeZone::zoneNameFromSetting(std::string(source));
   if (!id.empty()) {
-    std::unique_ptr<icu::TimeZone> zone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), id.size()))));
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
     if (*zone != icu::TimeZone::getUnknown()) {
       return zone;
     }
