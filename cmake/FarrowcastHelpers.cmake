@@ -52,3 +52,18 @@ function(farrowcast_add_fuzzer name)
                    -print_final_stats=1 ${work} ${ARG_CORPUS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
+
+# The suites of one layer's test folder: every *Test.cpp in <layer>_tests, and the *ConcurrencyTest.cpp
+# files in <layer>_concurrency_tests, which also run under ThreadSanitizer.
+function(farrowcast_layer_tests layer)
+  file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(GLOB concurrent CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*ConcurrencyTest.cpp)
+  list(REMOVE_ITEM unit ${concurrent} "")
+  if(unit)
+    farrowcast_add_test(${layer}_tests SOURCES ${unit} LIBS farrowcast_${layer} LABELS core)
+  endif()
+  if(concurrent)
+    farrowcast_add_test(${layer}_concurrency_tests SOURCES ${concurrent} LIBS farrowcast_${layer}
+                        LABELS core concurrent)
+  endif()
+endfunction()

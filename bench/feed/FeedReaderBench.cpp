@@ -1,6 +1,5 @@
 // The feed reader building its records, beside a raw expat pass with empty handlers over the same bytes.
 #include <benchmark/benchmark.h>
-#include <expat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "bench/feed/FeedGenerator.h"
+#include "bench/feed/RawExpat.h"
 #include "feed/FeedReader.h"
 
 namespace farrowcast {
@@ -18,20 +18,10 @@ const std::string& feed() {
   return document;
 }
 
-void XMLCALL onStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL onEnd(void*, const XML_Char*) {}
-void XMLCALL onCharacters(void*, const XML_Char*, int) {}
-
 void RawExpat(benchmark::State& state) {
   const std::string& document = feed();
   for (auto _ : state) {
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetElementHandler(parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(parser, onCharacters);
-    const bool ok =
-        XML_Parse(parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    if (!ok) {
+    if (!bench::parseWithEmptyHandlers(document)) {
       state.SkipWithError("the generated feed does not parse");
     }
   }
@@ -44,17 +34,7 @@ void RawExpatSliced(benchmark::State& state) {
   const std::string& document = feed();
   constexpr std::size_t kSlice = 256 * 1024;
   for (auto _ : state) {
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetElementHandler(parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(parser, onCharacters);
-    bool ok = true;
-    for (std::size_t offset = 0; ok && offset < document.size(); offset += kSlice) {
-      const std::size_t length = std::min(kSlice, document.size() - offset);
-      ok = XML_Parse(parser, document.data() + offset, static_cast<int>(length), XML_FALSE) == XML_STATUS_OK;
-    }
-    ok = ok && XML_Parse(parser, nullptr, 0, XML_TRUE) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    if (!ok) {
+    if (!bench::parseWithEmptyHandlers(document, kSlice)) {
       state.SkipWithError("the generated feed does not parse");
     }
   }

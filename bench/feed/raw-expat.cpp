@@ -1,14 +1,8 @@
 // The yardstick for farrowcast-feed: reads a file into memory and parses it with empty expat handlers.
-#include <expat.h>
-
 #include <cstdio>
 #include <string>
 
-namespace {
-void XMLCALL onStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL onEnd(void*, const XML_Char*) {}
-void XMLCALL onCharacters(void*, const XML_Char*, int) {}
-}  // namespace
+#include "bench/feed/RawExpat.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -30,11 +24,5 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  XML_SetElementHandler(parser, onStart, onEnd);
-  XML_SetCharacterDataHandler(parser, onCharacters);
-  const bool ok =
-      XML_Parse(parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
-  XML_ParserFree(parser);
-  return ok ? 0 : 1;
+  return farrowcast::bench::parseWithEmptyHandlers(document) ? 0 : 1;
 }
