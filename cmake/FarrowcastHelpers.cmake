@@ -17,6 +17,14 @@ function(farrowcast_library name)
   farrowcast_warnings(${name})
 endfunction()
 
+# A Qt library target of one of the app's layers: moc, uic and rcc run on its own sources, forms and
+# resources (forms stay in the folder of the library that owns them).
+function(farrowcast_qt_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  farrowcast_library(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} PRIVATE_LIBS ${ARG_PRIVATE_LIBS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+endfunction()
+
 # farrowcast_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS core concurrent ...]
 #                     [ENVIRONMENT VAR=value ...] [TIMEOUT seconds])
 # Builds one GoogleTest executable and registers it with CTest as a single test.
@@ -66,4 +74,26 @@ function(farrowcast_layer_tests layer)
     farrowcast_add_test(${layer}_concurrency_tests SOURCES ${concurrent} LIBS farrowcast_${layer}
                         LABELS core concurrent)
   endif()
+endfunction()
+
+# The Qt Test suites of one folder: every *Test.cpp becomes its own executable (each has its own
+# QTEST_MAIN), labelled `ui` and run on the offscreen platform with private XDG folders.
+# farrowcast_qt_tests(LIBS lib... [ENVIRONMENT VAR=value ...] [TIMEOUT seconds])
+function(farrowcast_qt_tests)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  file(GLOB suites CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(source ${suites})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} farrowcast_qt_test_support Qt6::Test)
+    farrowcast_warnings(${name})
+    set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}-home)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ui
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;${ARG_ENVIRONMENT}")
+  endforeach()
 endfunction()
