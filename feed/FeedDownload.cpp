@@ -96,8 +96,22 @@ std::optional<FeedDownloadError> FeedDownload::fetch(
   return std::nullopt;
 }
 
-std::optional<FeedDownloadError> FeedDownload::read(const std::string& address, FeedReader& reader) const {
-  auto error = fetch(address, [&reader](std::string_view bytes) { return reader.parse(bytes); });
+std::optional<FeedDownloadError> FeedDownload::read(const std::string& address, FeedReader& reader,
+                                                    const Progress& progress) const {
+  std::uint64_t bytesRead = 0;
+  bool cancelled = false;
+  auto error = fetch(address, [&](std::string_view bytes) {
+    const bool more = reader.parse(bytes);
+    bytesRead += bytes.size();
+    if (progress && !progress(bytesRead)) {
+      cancelled = true;
+      return false;
+    }
+    return more;
+  });
+  if (!error && cancelled) {
+    error = FeedDownloadError{"cancelled", true};
+  }
   if (!error) {
     reader.finish();
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,10 +38,15 @@ class FeedDownload final {
   std::optional<FeedDownloadError> fetch(const std::string& address,
                                          const std::function<bool(std::string_view)>& sink) const;
 
+  // Told the number of body bytes handed to the reader so far, after each run; answers false to cancel the
+  // transfer (the caller is going away), which then counts as a failure.
+  using Progress = std::function<bool(std::uint64_t bytesRead)>;
+
   // Reads the feed at address into reader as it arrives and finishes the document once the body is
   // complete. A failure before the body leaves the reader untouched; one during the body leaves the document
   // unfinished, keeping the records read so far.
-  std::optional<FeedDownloadError> read(const std::string& address, FeedReader& reader) const;
+  std::optional<FeedDownloadError> read(const std::string& address, FeedReader& reader,
+                                        const Progress& progress = {}) const;
 
  private:
   FeedDownloadLimits limits_;
