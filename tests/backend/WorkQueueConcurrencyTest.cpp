@@ -115,7 +115,10 @@ TEST_F(WorkQueueTest, StopDropsWaitingItems) {
   finish("a");
   std::atomic<bool> ran = false;
   queue_.add([&] { ran = true; });
-  EXPECT_EQ(startedAfterSettling(), (Names{"a", "b", "c"}));
+  // The first three started together, in no fixed order; what matters is that "d" never did.
+  auto started = startedAfterSettling();
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (Names{"a", "b", "c"}));
   EXPECT_FALSE(ran);
 }
 
