@@ -9,23 +9,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/CurlHandle.h"
+
 namespace farrowcast {
 namespace {
 
 struct Transfer {
   HttpRequest request;
   NetworkThread::Completion completion;
-  CURL* easy = nullptr;
-  curl_slist* headers = nullptr;
+  CurlList headers;
+  // Declared after the header list so that it goes first.
+  CurlEasy easy;
   std::string body;
   char errorText[CURL_ERROR_SIZE] = {};
   std::string caFileError;  // curl's own text for it would only name the callback
-
-  ~Transfer() {
-    curl_slist_free_all(headers);
-    if (easy)
-      curl_easy_cleanup(easy);
-  }
 };
 
 size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
@@ -53,14 +50,11 @@ struct NetworkThread::Impl {
   explicit Impl(std::string caFile) : extraCaFile(std::move(caFile)) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi = curl_multi_init();
+    multi.reset(curl_multi_init());
     thread = std::thread([this] { run(); });
   }
 
-  ~Impl() {
-    stop();
-    curl_multi_cleanup(multi);
-  }
+  ~Impl() { stop(); }
 
   void stop() {
     {
@@ -68,7 +62,7 @@ struct NetworkThread::Impl {
       stopping = true;
       incoming.clear();
     }
-    curl_multi_wakeup(multi);
+    curl_multi_wakeup(multi.get());
     if (thread.joinable())
       thread.join();
   }
@@ -83,19 +77,22 @@ struct NetworkThread::Impl {
       transfer->completion = std::move(completion);
       incoming.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi);
+    curl_multi_wakeup(multi.get());
   }
 
   bool configure(Transfer& transfer) {
-    transfer.easy = curl_easy_init();
+    transfer.easy.reset(curl_easy_init());
     if (!transfer.easy)
       return false;
-    CURL* easy = transfer.easy;
+    CURL* easy = transfer.easy.get();
     const HttpRequest& request = transfer.request;
-    for (const auto& [name, value] : request.headers)
-      transfer.headers = curl_slist_append(transfer.headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : request.headers) {
+      if (!appendTo(transfer.headers, (name + ": " + value).c_str()))
+        return false;
+    }
     // No "Expect: 100-continue" round trip before the body.
-    transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+    if (!appendTo(transfer.headers, "Expect:"))
+      return false;
 
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -120,11 +117,11 @@ struct NetworkThread::Impl {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
-    return curl_multi_add_handle(multi, easy) == CURLM_OK;
+    return curl_multi_add_handle(multi.get(), easy) == CURLM_OK;
   }
 
   static HttpResponse responseOf(Transfer& transfer, CURLcode result) {
@@ -136,9 +133,9 @@ struct NetworkThread::Impl {
       return response;
     }
     response.received = true;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
     const char* contentType = nullptr;
-    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &contentType);
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_CONTENT_TYPE, &contentType);
     if (contentType)
       response.contentType = contentType;
     response.body = std::move(transfer.body);
@@ -151,7 +148,7 @@ struct NetworkThread::Impl {
       return;
     std::unique_ptr<Transfer> transfer = std::move(it->second);
     active.erase(it);
-    curl_multi_remove_handle(multi, easy);
+    curl_multi_remove_handle(multi.get(), easy);
     HttpResponse response = responseOf(*transfer, result);
     Completion completion = std::move(transfer->completion);
     transfer.reset();
@@ -174,25 +171,26 @@ struct NetworkThread::Impl {
           transfer->completion(std::move(failed));
           continue;
         }
-        CURL* easy = transfer->easy;
+        CURL* easy = transfer->easy.get();
         active.emplace(easy, std::move(transfer));
       }
       int running = 0;
-      curl_multi_perform(multi, &running);
+      curl_multi_perform(multi.get(), &running);
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
         if (message->msg == CURLMSG_DONE)
           finish(message->easy_handle, message->data.result);
       }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     }
     for (auto& [easy, transfer] : active)
-      curl_multi_remove_handle(multi, easy);
+      curl_multi_remove_handle(multi.get(), easy);
     active.clear();
   }
 
   const std::string extraCaFile;
-  CURLM* multi = nullptr;
+  // Declared before the transfers so that it outlives their easy handles.
+  CurlMulti multi;
   std::mutex mutex;
   bool stopping = false;
   std::vector<std::unique_ptr<Transfer>> incoming;

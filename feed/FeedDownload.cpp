@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "feed/FeedReader.h"
+#include "platform/CurlHandle.h"
 
 namespace farrowcast {
 namespace {
@@ -41,17 +42,13 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
   return length;
 }
 
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-
 }  // namespace
 
 FeedDownload::FeedDownload(FeedDownloadLimits limits) : limits_(limits) {}
 
 std::optional<FeedDownloadError> FeedDownload::fetch(
     const std::string& address, const std::function<bool(std::string_view)>& sink) const {
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  CurlEasy curl(curl_easy_init());
   if (!curl) {
     return FeedDownloadError{"could not start a transfer"};
   }
