@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QStackedWidget;
+
+namespace farrowcast {
+
+class NavigationBar;
+class ScreenController;
+class TabBarController;
+
+// One stack of screens under a bar. "Back" pops the top screen and destroys it (a player stops playing);
+// the root stays. The bar shows the top screen's window title.
+class NavigationController final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit NavigationController(std::unique_ptr<ScreenController> root = nullptr, QWidget* parent = nullptr);
+  ~NavigationController() override;
+
+  // Takes the screen onto the stack; its view loads now when the stack is visible, else when shown.
+  void pushViewController(std::unique_ptr<ScreenController> screen);
+  // Destroys the top screen unless it is the root.
+  void popViewController();
+
+  ScreenController* topViewController() const;
+  ScreenController* rootViewController() const;
+  int depth() const;
+
+  NavigationBar* navigationBar() const { return bar_; }
+  // A button on the right of the bar, shown while the screen that was on top when it was added (the root,
+  // when the stack was empty) is on top.
+  void addRightBarButton(QAbstractButton* button);
+  TabBarController* tabBarController() const;
+
+ private:
+  void topChanged();
+
+  NavigationBar* bar_;
+  QStackedWidget* stack_;
+  struct BarButton;
+  std::vector<BarButton> barButtons_;
+};
+
+}  // namespace farrowcast

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+namespace farrowcast {
+
+// Text drawn on background stays readable: light on a dark background, dark on a light one.
+QColor readableTextColorOn(const QColor& background);
+
+// base with background as the window and button colour and readable text for it.
+QPalette paletteOn(QPalette base, const QColor& background);
+
+}  // namespace farrowcast

@@ -1,0 +1,96 @@
+#include "ui/ScreenController.h"
+
+#include <QDialog>
+
+#include "ui/NavigationController.h"
+#include "ui/SegueRegistry.h"
+#include "ui/TabBarController.h"
+
+namespace farrowcast {
+
+namespace {
+
+template <typename T>
+T* enclosing(const QWidget* widget) {
+  for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (auto* found = qobject_cast<T*>(up)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ScreenController::ScreenController(QWidget* parent) : QWidget(parent) {}
+
+ScreenController::~ScreenController() {
+  if (presented_) {
+    presented_->close();
+  }
+}
+
+QWidget* ScreenController::view() {
+  if (!viewLoaded_) {
+    viewLoaded_ = true;
+    loadView();
+    viewDidLoad();
+  }
+  return this;
+}
+
+NavigationController* ScreenController::navigationController() const {
+  return enclosing<NavigationController>(this);
+}
+
+TabBarController* ScreenController::tabBarController() const {
+  return enclosing<TabBarController>(this);
+}
+
+void ScreenController::prepareForSegue(StoryboardSegue&, QObject*) {}
+
+bool ScreenController::performSegueWithIdentifier(const QString& identifier, QObject* sender) {
+  NavigationController* stack = navigationController();
+  if (segues_ == nullptr || stack == nullptr) {
+    return false;
+  }
+  std::unique_ptr<ScreenController> destination = segues_->instantiateDestination(identifier);
+  if (!destination) {
+    return false;
+  }
+  destination->setSegueRegistry(segues_);
+  StoryboardSegue segue{identifier, this, destination.get()};
+  prepareForSegue(segue, sender);
+  stack->pushViewController(std::move(destination));
+  return true;
+}
+
+void ScreenController::presentViewController(QDialog* dialog) {
+  if (dialog == nullptr) {
+    return;
+  }
+  dismissViewController();
+  dialog->setParent(window(), dialog->windowFlags() | Qt::Dialog);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  presented_ = dialog;
+  dialog->show();
+}
+
+void ScreenController::dismissViewController() {
+  if (presented_) {
+    presented_->close();
+    presented_ = nullptr;
+  }
+}
+
+void ScreenController::loadView() {}
+
+void ScreenController::viewDidLoad() {}
+
+void ScreenController::showEvent(QShowEvent* event) {
+  view();
+  QWidget::showEvent(event);
+}
+
+}  // namespace farrowcast
