@@ -68,17 +68,17 @@ void NetworkActivity::changed(int count, unsigned long generation) {
     if (!state)
       return;
     state->mainThread.postAfter(kInvisibilityDelay, [weak, generation] {
-      const auto state = weak.lock();
-      if (!state)
+      const auto current = weak.lock();
+      if (!current)
         return;
       bool visible = false;
       {
-        std::lock_guard lock(state->mutex);
-        if (state->generation != generation)
+        std::lock_guard lock(current->mutex);
+        if (current->generation != generation)
           return;
-        visible = state->count > 0;
+        visible = current->count > 0;
       }
-      state->indicator.setNetworkActivityIndicatorVisible(visible);
+      current->indicator.setNetworkActivityIndicatorVisible(visible);
     });
   });
 }

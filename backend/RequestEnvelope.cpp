@@ -40,7 +40,8 @@ std::variant<HttpRequest, BackendError> RequestEnvelope::buildRequest(const Back
         "is used.");
 
   nlohmann::json body = command.params();
-  body["v"] = "i" + std::string(backendClientVersion);
+  // Appended: GCC 12 at -O3 reports a false -Wrestrict overlap on "literal" + string.
+  body["v"] = std::string("i").append(backendClientVersion);
   body["iid"] = installationId_ ? installationId_() : std::string();
   auto bodyText = writeCompactJson(body);
   if (!bodyText)

@@ -1,8 +1,14 @@
 # Shared build helpers: warnings for our own code and one way to add a test.
 
-# Warnings are errors on our code only; third-party headers come in as SYSTEM.
+# The warning set applies to our own targets only; third-party headers (Qt's included) come in as SYSTEM
+# through their imported targets. Warnings become errors only with FARROWCAST_WERROR (the presets and CI
+# turn it on): a packager's compiler and flags must never fail the build over a new warning.
 function(farrowcast_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+                                           -Woverloaded-virtual)
+  if(FARROWCAST_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A library target of one layer, e.g. farrowcast_library(farrowcast_feed SOURCES ... LIBS ...).

@@ -89,7 +89,13 @@ std::optional<std::string> syncFolder(const std::filesystem::path& path) {
 std::optional<std::string> replaceInPreparedFolder(const std::filesystem::path& folder, std::string_view name,
                                                    std::string_view content) {
   const std::filesystem::path target = folder / name;
-  std::string pattern = (folder / ("." + std::string(name) + ".XXXXXX")).string();
+  // Built by appends: GCC 12 at -O3 reports a false -Wrestrict overlap on a chain of string operator+.
+  std::string leaf;
+  leaf.reserve(name.size() + 8);
+  leaf += '.';
+  leaf += name;
+  leaf += ".XXXXXX";
+  std::string pattern = (folder / leaf).string();
   // mkstemp creates the file 0600 with O_EXCL.
   FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
   if (file.get() < 0)

@@ -18,7 +18,11 @@ namespace field = installation_field;
 namespace {
 
 std::string quoted(std::string_view key) {
-  return "'" + std::string(key) + "'";
+  // Appended: GCC 12 at -O3 reports a false -Wrestrict overlap on "literal" + string.
+  std::string text(1, '\'');
+  text.append(key);
+  text += '\'';
+  return text;
 }
 
 [[noreturn]] void refuse(const std::string& message) {

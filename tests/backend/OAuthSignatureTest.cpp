@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"PercentItself", "%41", "%2541"},
                     EncodeCase{"ControlAndHighBytes", std::string("\0\x7f\xff", 3), "%00%7F%FF"},
                     EncodeCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The header's signature matches a vector computed outside this project.
 TEST(OAuthSignatureTest, MatchesKnownVector) {
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::nullopt,
                                    {},
                                    "POST&https%3A%2F%2Fh%2Fp&B%3D2%26a-%3D4%26a_%3D3%26b%3D1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace farrowcast

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "The reply could not be read in the character set x-no-such-set", false, false},
         FailureRow{"InvalidUtf8IsFinal", reply(200, "application/json", "{\"result\":\"\xff\"}"), 0,
                    "The reply could not be read in the character set UTF-8", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 class ReplyReaderTest : public ::testing::Test {
  protected:
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetRow{"Utf16WithByteOrderMark", "application/json; charset=utf-16",
                    utf16be("{\"result\":{\"name\":\"Caf", true) + std::string("\0\xe9", 2) +
                        utf16be("\"}}", false)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace farrowcast

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{"NoScale", std::nullopt, {"en-US"}, "en-US, en-us;q=0.8", ", ThinkPad, Scale/1.000000)"},
         FixedCase{"FractionalScale", 1.25, {"fr"}, "fr, en-us;q=0.8", ", Scale/1.250000)"},
         FixedCase{"NoLanguage", 2.0, {}, "en-us;q=0.8", ", Scale/2.000000)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 kConfigured,
                                 {{"x", nlohmann::json(nlohmann::json::value_t::discarded)}},
                                 kNotJson}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace farrowcast

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Network connection failed. Making attempt 2 after sleeping for 2.000000 seconds."},
         PauseRow{"SmallBaseForTests", 65535, 0.002, 4,
                  "Network connection failed. Making attempt 2 after sleeping for 0.004000 seconds."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct StopRow {
   const char* name;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopRow{"TemporaryZero", finalError(5, {{"temporary", 0}})},
                       StopRow{"TemporaryAsText", finalError(5, {{"temporary", "true"}})},
                       StopRow{"UnreadableReply", finalError(0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A later success ends the command with that result, and every attempt sends the same command.
 TEST_F(RetryingRunnerTest, SucceedsAfterTemporaryFailures) {

@@ -139,7 +139,7 @@ const ConversionCase kConversionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Dates, DateConverterConversionTest, testing::ValuesIn(kConversionCases),
-                         [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ConversionCase>& row) { return row.param.name; });
 
 // A change of zone or locale between two conversions is seen by the next one, with the same converter.
 TEST_F(DateConverterTest, FollowsEnvironmentChangesBetweenCalls) {

@@ -17,9 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGolden = fs::path(__FILE__).parent_path() / "golden";
-// Beside the repository: <repo>/../shared/corpus.
-const fs::path kCorpus =
-    fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "shared" / "corpus";
+// Given by the build (FARROWCAST_FEED_CORPUS).
+const fs::path kCorpus = FARROWCAST_FEED_CORPUS;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,8 +136,8 @@ TEST_P(FeedReaderGoldenTest, ReadsExpectedRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, FeedReaderGoldenTest, testing::ValuesIn(goldenRows()),
-                         [](const testing::TestParamInfo<GoldenRow>& info) {
-                           return info.param.name + "_chunk" + std::to_string(info.param.chunkSize);
+                         [](const testing::TestParamInfo<GoldenRow>& row) {
+                           return row.param.name + "_chunk" + std::to_string(row.param.chunkSize);
                          });
 
 class FeedReaderTest : public testing::Test {};
@@ -146,9 +145,7 @@ class FeedReaderTest : public testing::Test {};
 // Every corpus document reads without a crash, and the same records come out however the bytes are cut;
 // the few with expected records match them.
 TEST_F(FeedReaderTest, ReadsCorpus) {
-  if (!fs::exists(kCorpus)) {
-    GTEST_SKIP() << "no corpus at " << kCorpus;
-  }
+  ASSERT_TRUE(fs::is_directory(kCorpus)) << "no corpus at " << kCorpus << " (set FARROWCAST_FEED_CORPUS)";
   int documents = 0;
   for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") {

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         LanguagesCase{"CAndPosixNameNoLanguage", {{"LANGUAGE", "POSIX"}, {"LANG", "C.UTF-8"}}, {}},
         LanguagesCase{"EmptyLanguageEntriesSkipped", {{"LANGUAGE", ":en::"}}, {"en"}},
         LanguagesCase{"NothingSetGivesEmptyList", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct TagCase {
   const char* name;
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TagCase{"SpaceRejected", "en US", std::nullopt},
                     TagCase{"DigitLanguageRejected", "12_US", std::nullopt},
                     TagCase{"TrailingSeparatorRejected", "en_", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace farrowcast

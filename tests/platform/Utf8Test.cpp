@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Test,
                                          Utf8Case{"Surrogate", "\xED\xA0\x80", false},
                                          Utf8Case{"PastU10FFFF", "\xF4\x90\x80\x80", false},
                                          Utf8Case{"Latin1Byte", "caf\xE9", false}),
-                         [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Utf8Case>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace farrowcast

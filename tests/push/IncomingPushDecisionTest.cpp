@@ -182,7 +182,7 @@ const PayloadCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Payloads, IncomingPushDecisionTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace farrowcast

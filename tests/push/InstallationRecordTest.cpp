@@ -171,7 +171,7 @@ TEST_P(InstallationRecordRefusalTest, RefusesAndLeavesTheRecordUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, InstallationRecordRefusalTest, ::testing::ValuesIn(refusals()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // Setting "badge" takes the value's integer and sets the icon first; a read refreshes it from the icon.
 TEST_F(InstallationRecordTest, BadgeFollowsTheIcon) {

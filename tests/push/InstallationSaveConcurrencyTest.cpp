@@ -161,7 +161,7 @@ TEST_P(InstallationSaveConcurrencyTest, SavesFromSeveralThreadsWithReadsDuringMe
 INSTANTIATE_TEST_SUITE_P(Answers, InstallationSaveConcurrencyTest,
                          ::testing::Values(ConcurrencyCase{"AllSucceed", 0},
                                            ConcurrencyCase{"EveryThirdFails", 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace farrowcast

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Gx8bZ2kq",
                                 std::nullopt,
                                 std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Keys the backend reports in "data" beyond identifier and times, the access list included, are kept
 // among the confirmed values as they came.
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SecondLaunchCase{"NothingChanged", "0.1.0", {"deviceToken", "channels", "objectId"}},
                       SecondLaunchCase{
                           "AppUpdated", "0.2.0", {"deviceToken", "channels", "objectId", "appVersion"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A save requested before the first one's reply waits for it and then updates with only the later changes.
 TEST_F(InstallationSaverTest, SecondSaveWaitsForTheFirstAndUpdates) {
@@ -413,7 +413,7 @@ TEST_P(RecreationTest, UpdateOfAMissingRecordCreatesItAgain) {
 INSTANTIATE_TEST_SUITE_P(Answers, RecreationTest,
                          ::testing::Values(RecreationCase{"Recreated", false},
                                            RecreationCase{"LostAgain", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A field set twice goes out once with its later value, other value kinds as JSON, and a removed field as
 // the delete operation.

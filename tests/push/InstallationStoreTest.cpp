@@ -109,7 +109,7 @@ TEST_P(DamagedRecordFileTest, ReadsAsNothingStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedRecordFileTest, ::testing::ValuesIn(damagedRecordFiles()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 struct IdentifierFile {
   std::string name;
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false},
         IdentifierFile{"OtherApplication", InstallationStore::installationIdFileText(kUuid, "Other"), false},
         IdentifierFile{"PlainText", kUuid, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 // Files of another application go, both together; files of this one and damaged ones stay.
 TEST_F(InstallationStoreTest, DiscardsOnlyAnotherApplicationsFiles) {

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimeText{"NoZone", "2024-06-15T12:00:00+00", kSeconds, std::nullopt},
         TimeText{"SignInDigits", "2024-06-15T12:-1:00Z", kSeconds, std::nullopt},
         TimeText{"Empty", "", kSeconds, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace farrowcast

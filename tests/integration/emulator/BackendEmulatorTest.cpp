@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"updateWithoutObjectId", updateCall(kData), 400},
         Rejection{"unknownOperation", adjusted(createCall(kData), [](Call& c) { c.operation = "delete"; }),
                   404}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Faults answer in the order queued, each for its number of requests; then requests are handled again.
 TEST_F(BackendEmulatorTest, FaultsAreConsumedInOrder) {
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                     202,
                     "application/json; charset=utf-8",
                     bodyIs("[1]")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Several requests are held at once, and held answers (one of them to a client that gave up) end
 // when the server is told to stop instead of keeping it alive.

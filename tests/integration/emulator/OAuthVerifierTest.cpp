@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
             "missing pair"},
         Row{"unquotedValue", kUrl, "OAuth oauth_nonce=" + std::string(kNonce), "double quotes"},
         Row{"otherScheme", kUrl, "Basic dXNlcjpwYXNz", "no OAuth"}, Row{"noHeader", kUrl, "", "no OAuth"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace farrowcast

@@ -224,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, FeedDownloadFailureTest,
                                          FailureRow{"FileAddressReadsDisk", "file:///etc/passwd"},
                                          FailureRow{"RedirectToFileReadsDisk", "/to-file.xml"},
                                          FailureRow{"OtherSchemeUsed", "ftp://127.0.0.1/feed.xml"}),
-                         [](const testing::TestParamInfo<FailureRow>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FailureRow>& row) {
+                           return std::string(row.param.name);
                          });
 
 }  // namespace

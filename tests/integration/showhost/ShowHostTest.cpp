@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileRow{"StyleSheet", "/style.css", "style.css", "text/css; charset=utf-8"},
         FileRow{"AudioAsMpegNotMp3", "/audio/one.mp3", "audio/one.mp3", "audio/mpeg"},
         FileRow{"EmptyFile", "/empty.mp3", "empty.mp3", "audio/mpeg"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct RangeRow {
   const char* name;
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeRow{"StartAtEndOfFile", "bytes=1000-", 416, "bytes */1000", 0, 0},
                       RangeRow{"StartPastEndOfFile", "bytes=5000-6000", 416, "bytes */1000", 0, 0},
                       RangeRow{"EmptySuffix", "bytes=-0", 416, "bytes */1000", 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Several ranges at once are answered with the whole file rather than a wrong slice.
 TEST_F(ShowHostTest, AnswersSeveralRangesWithWholeFile) {
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ShowHostRefusedTest,
                                            RefusedRow{"EncodedNul", "/farrowcast.xml%00.html"},
                                            RefusedRow{"LinkToFileOutside", "/leak.txt"},
                                            RefusedRow{"LinkToFolderOutside", "/outside/secret.txt"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A dot-dot that stays inside the folder is still refused: paths are never walked upward.
 TEST_F(ShowHostTest, RefusesDotDotEvenInsideRoot) {

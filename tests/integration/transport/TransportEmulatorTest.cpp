@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
             "character set",
             retriedKinds(1)},
         Row{"Gzip", fault("gzip"), 1, std::nullopt, "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace farrowcast::test

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreachableRow{"ConnectionRefused", "https://127.0.0.1:1", std::nullopt, "127.0.0.1"},
                       UnreachableRow{"UntrustedCertificate", std::nullopt, "", "certificate"},
                       UnreachableRow{"UnreadableCaFile", std::nullopt, "/nonexistent/ca.pem", "certificate"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A request that cannot be built ends the command at once: nothing sent, no retry.
 TEST_F(BackendTransportTest, RequestNotBuiltEndsAtOnce) {
