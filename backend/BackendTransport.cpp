@@ -26,7 +26,7 @@ BackendTransport::BackendTransport(const RequestBuilder& builder, Log& log, Main
       reader_(log),
       activity_(mainThread, indicator),
       queue_(kMaxConcurrentItems),
-      network_(std::move(options.extraCaFile)),
+      network_(std::move(options.extraCaFile), options.maxReplyBytes),
       retrying_([this](const BackendCommand& command) { return runAttempt(command); },
                 [this](std::chrono::milliseconds pause, std::function<void()> task) {
                   timers_.schedule(pause, std::move(task));

@@ -22,6 +22,9 @@ struct BackendTransportOptions {
   std::string extraCaFile;  // PEM bundle trusted besides the system's store; empty for none
   std::chrono::duration<double> baseDelay{1.0};
   std::chrono::milliseconds attemptTimeout{60000};
+  static constexpr std::size_t kDefaultMaxReplyBytes = 1024 * 1024;
+  // The backend's replies are a few hundred bytes; anything past this, as sent or decoded, is refused.
+  std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
 };
 
 // Sends backend commands over HTTPS and turns the replies into outcomes, trying temporary failures again.

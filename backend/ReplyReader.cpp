@@ -175,18 +175,18 @@ std::optional<std::string> ReplyReader::decodeBody(std::string_view body,
 
 CommandOutcome ReplyReader::read(const HttpResponse& response) const {
   if (!response.received)
-    return fail(transportFailure(response.transportError, 0));
+    return fail(transportFailure(response.transportError, !response.refused));
   if (response.status < 200 || response.status > 299) {
     char description[96];
     std::snprintf(description, sizeof description, "Expected status code in (%s), got %d", "200-299",
                   static_cast<int>(std::clamp<long>(response.status, INT_MIN, INT_MAX)));
-    return fail(transportFailure(description, response.status));
+    return fail(transportFailure(description, response.status != 401 && response.status != 500));
   }
   const ContentType contentType = parseContentType(response.contentType);
   if (!response.body.empty() && !isAcceptedMediaType(contentType.mediaType)) {
     const std::string got = response.contentType.empty() ? "(null)" : headerText(contentType.mediaType);
     return fail(transportFailure(
-        std::string("Expected content type ") + kAcceptedMediaTypesText + ", got " + got, response.status));
+        std::string("Expected content type ") + kAcceptedMediaTypesText + ", got " + got, true));
   }
 
   const auto text = decodeBody(response.body, contentType.charset);
@@ -237,13 +237,12 @@ CommandOutcome ReplyReader::readJson(const std::string& text) const {
   return fail(std::move(error));
 }
 
-BackendError ReplyReader::transportFailure(std::string description, long status) const {
+BackendError ReplyReader::transportFailure(std::string description, bool temporary) const {
   BackendError error;
   error.code = BackendError::kConnectionFailed;
   error.message = description;
-  error.details = {{"code", BackendError::kConnectionFailed},
-                   {"error", std::move(description)},
-                   {"temporary", status != 401 && status != 500}};
+  error.details = {
+      {"code", BackendError::kConnectionFailed}, {"error", std::move(description)}, {"temporary", temporary}};
   return error;
 }
 
