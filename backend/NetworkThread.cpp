@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/CurlHandle.h"
+#include "platform/NumberText.h"
 
 namespace farrowcast {
 namespace {
@@ -30,7 +31,7 @@ struct Transfer {
 };
 
 std::string oversizedText(std::size_t limit) {
-  return "The reply is larger than " + std::to_string(limit) + " bytes";
+  return "The reply is larger than " + NumberText::integer(static_cast<std::int64_t>(limit)) + " bytes";
 }
 
 // Called by curl with the decoded body. Nothing may throw through here: a failure stops the transfer.
@@ -61,15 +62,21 @@ int checkProgress(void* userdata, curl_off_t, curl_off_t downloaded, curl_off_t,
 
 // Adds the extra CA file to the store that already holds the system's certificates. Loading it into
 // CURLOPT_CAINFO instead would replace the system store.
-CURLcode addExtraCa(CURL* easy, void* sslContext, void* path) {
+// Called by curl: nothing may throw through here.
+CURLcode addExtraCa(CURL* easy, void* sslContext, void* path) noexcept {
   const auto& file = *static_cast<const std::string*>(path);
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
   if (store && X509_STORE_load_file(store, file.c_str()) == 1)
     return CURLE_OK;
   Transfer* transfer = nullptr;
   curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-  if (transfer)
-    transfer->caFileError = "The CA certificate file " + file + " could not be loaded";
+  if (transfer) {
+    try {
+      transfer->caFileError = "The CA certificate file " + file + " could not be loaded";
+    } catch (...) {
+      // curl's own description stands in.
+    }
+  }
   return CURLE_SSL_CACERT_BADFILE;
 }
 
