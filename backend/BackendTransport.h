@@ -36,7 +36,9 @@ class BackendTransport final : public CommandRunner {
 
   BackendTransport(const RequestBuilder& builder, Log& log, MainThread& mainThread,
                    NetworkActivityIndicator& indicator, BackendTransportOptions options = {});
-  // Stops every thread; commands still under way are dropped and never complete.
+  // Stops every thread; commands still under way are dropped and never complete. Destroying it from
+  // inside one of its own outcome continuations (which run on its threads) aborts the process with a
+  // message: hand the destruction to another thread.
   ~BackendTransport() override;
   BackendTransport(const BackendTransport&) = delete;
   BackendTransport& operator=(const BackendTransport&) = delete;

@@ -146,6 +146,19 @@ TEST_F(BackendTransportTest, ReplyAtTheLimitIsRead) {
   EXPECT_EQ(std::get<BackendCommandResult>(*outcome).resultText.size(), kLimit);
 }
 
+// Destroying the transport from a continuation of its own outcome would join the thread running it; it is
+// refused with a message instead of undefined behaviour.
+TEST_F(BackendTransportTest, DestroyingFromItsOwnContinuationIsRefusedLoudly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto transport = makeTransport();
+        transport->runCommand(command()).then([&](const CommandOutcome&) { transport.reset(); });
+        std::this_thread::sleep_for(30s);
+      },
+      "BackendTransport destroyed from inside its own callback");
+}
+
 // A request that cannot be built ends the command at once: nothing sent, no retry.
 TEST_F(BackendTransportTest, RequestNotBuiltEndsAtOnce) {
   auto transport = makeTransport();
