@@ -22,6 +22,9 @@ struct BackendTransportOptions {
   std::string extraCaFile;  // PEM bundle trusted besides the system's store; empty for none
   std::chrono::duration<double> baseDelay{1.0};
   std::chrono::milliseconds attemptTimeout{60000};
+  static constexpr std::size_t kDefaultMaxReplyBytes = 1024 * 1024;
+  // The backend's replies are a few hundred bytes; anything past this, as sent or decoded, is refused.
+  std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
 };
 
 // Sends backend commands over HTTPS and turns the replies into outcomes, trying temporary failures again.
@@ -33,7 +36,9 @@ class BackendTransport final : public CommandRunner {
 
   BackendTransport(const RequestBuilder& builder, Log& log, MainThread& mainThread,
                    NetworkActivityIndicator& indicator, BackendTransportOptions options = {});
-  // Stops every thread; commands still under way are dropped and never complete.
+  // Stops every thread; commands still under way are dropped and never complete. Destroying it from
+  // inside one of its own outcome continuations (which run on its threads) aborts the process with a
+  // message: hand the destruction to another thread.
   ~BackendTransport() override;
   BackendTransport(const BackendTransport&) = delete;
   BackendTransport& operator=(const BackendTransport&) = delete;

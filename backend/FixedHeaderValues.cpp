@@ -1,25 +1,11 @@
 #include "backend/FixedHeaderValues.h"
 
-#include <charconv>
-
 #include "platform/AppInformation.h"
 #include "platform/DeviceInformation.h"
+#include "platform/NumberText.h"
 #include "platform/PreferredLanguages.h"
 
 namespace farrowcast {
-namespace {
-
-// Six decimals with a full stop whatever the process locale is ("%f" would follow LC_NUMERIC).
-std::string sixDecimals(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-  if (result.ec != std::errc())
-    return "1.000000";
-  return std::string(text, result.ptr);
-}
-
-}  // namespace
-
 FixedHeaderValues FixedHeaderValues::compute(const AppInformation& app, const DeviceInformation& device,
                                              const PreferredLanguages& languages) {
   FixedHeaderValues values;
@@ -37,7 +23,7 @@ FixedHeaderValues FixedHeaderValues::compute(const AppInformation& app, const De
   values.userAgent = app.entry(AppInformation::kBundleIdentifier).value_or("") + "/" +
                      app.entry(AppInformation::kBundleVersion).value_or("") + " (unknown, " +
                      device.systemName() + " " + device.systemVersion() + ", " + device.model() + ", Scale/" +
-                     sixDecimals(device.screenScale().value_or(1.0)) + ")";
+                     NumberText::decimal(device.screenScale().value_or(1.0), 6) + ")";
   return values;
 }
 

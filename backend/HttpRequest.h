@@ -20,6 +20,8 @@ struct HttpRequest {
 struct HttpResponse {
   bool received = false;       // false: no response at all (see transportError)
   std::string transportError;  // the description when nothing was received
+  // This side ended the transfer for good (a reply over the size limit): a failure not worth repeating.
+  bool refused = false;
   long status = 0;
   std::string contentType;  // the whole Content-Type header value, empty when absent
   std::string body;         // already gzip-decoded

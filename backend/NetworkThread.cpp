@@ -4,12 +4,14 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/CurlHandle.h"
+#include "platform/NumberText.h"
 
 namespace farrowcast {
 namespace {
@@ -21,33 +23,67 @@ struct Transfer {
   // Declared after the header list so that it goes first.
   CurlEasy easy;
   std::string body;
+  std::size_t maxReplyBytes = 0;  // both as sent and decoded
   char errorText[CURL_ERROR_SIZE] = {};
   std::string caFileError;  // curl's own text for it would only name the callback
+  // Set when this side ended the transfer: a reply over the limit, or no memory for it. Not retried.
+  std::string failure;
 };
 
-size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
-  static_cast<Transfer*>(userdata)->body.append(data, size * count);
-  return size * count;
+std::string oversizedText(std::size_t limit) {
+  return "The reply is larger than " + NumberText::integer(static_cast<std::int64_t>(limit)) + " bytes";
+}
+
+// Called by curl with the decoded body. Nothing may throw through here: a failure stops the transfer.
+size_t appendBody(char* data, size_t size, size_t count, void* userdata) noexcept {
+  auto& transfer = *static_cast<Transfer*>(userdata);
+  const std::size_t length = size * count;
+  if (length > transfer.maxReplyBytes - transfer.body.size()) {
+    transfer.failure = oversizedText(transfer.maxReplyBytes);
+    return CURL_WRITEFUNC_ERROR;
+  }
+  try {
+    transfer.body.append(data, length);
+  } catch (...) {
+    transfer.failure = "The reply could not be held in memory";
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return length;
+}
+
+// Called by curl as bytes arrive; downloaded counts the body as it came over the wire, before decoding.
+int checkProgress(void* userdata, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) noexcept {
+  auto& transfer = *static_cast<Transfer*>(userdata);
+  if (downloaded < 0 || static_cast<std::uint64_t>(downloaded) <= transfer.maxReplyBytes)
+    return 0;
+  transfer.failure = oversizedText(transfer.maxReplyBytes);
+  return 1;
 }
 
 // Adds the extra CA file to the store that already holds the system's certificates. Loading it into
 // CURLOPT_CAINFO instead would replace the system store.
-CURLcode addExtraCa(CURL* easy, void* sslContext, void* path) {
+// Called by curl: nothing may throw through here.
+CURLcode addExtraCa(CURL* easy, void* sslContext, void* path) noexcept {
   const auto& file = *static_cast<const std::string*>(path);
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
   if (store && X509_STORE_load_file(store, file.c_str()) == 1)
     return CURLE_OK;
   Transfer* transfer = nullptr;
   curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-  if (transfer)
-    transfer->caFileError = "The CA certificate file " + file + " could not be loaded";
+  if (transfer) {
+    try {
+      transfer->caFileError = "The CA certificate file " + file + " could not be loaded";
+    } catch (...) {
+      // curl's own description stands in.
+    }
+  }
   return CURLE_SSL_CACERT_BADFILE;
 }
 
 }  // namespace
 
 struct NetworkThread::Impl {
-  explicit Impl(std::string caFile) : extraCaFile(std::move(caFile)) {
+  Impl(std::string caFile, std::size_t maxReply) : extraCaFile(std::move(caFile)), maxReplyBytes(maxReply) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi.reset(curl_multi_init());
@@ -73,6 +109,7 @@ struct NetworkThread::Impl {
       if (stopping)
         return;
       auto transfer = std::make_unique<Transfer>();
+      transfer->maxReplyBytes = maxReplyBytes;
       transfer->request = std::move(request);
       transfer->completion = std::move(completion);
       incoming.push_back(std::move(transfer));
@@ -120,12 +157,24 @@ struct NetworkThread::Impl {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    // A reply that announces its size is refused before its body; the others are counted as they come.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBytes));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
     return curl_multi_add_handle(multi.get(), easy) == CURLM_OK;
   }
 
   static HttpResponse responseOf(Transfer& transfer, CURLcode result) {
     HttpResponse response;
+    if (result == CURLE_FILESIZE_EXCEEDED && transfer.failure.empty())
+      transfer.failure = oversizedText(transfer.maxReplyBytes);
+    if (!transfer.failure.empty()) {
+      response.transportError = std::move(transfer.failure);
+      response.refused = true;
+      return response;
+    }
     if (result != CURLE_OK) {
       response.transportError = !transfer.caFileError.empty() ? transfer.caFileError
                                 : transfer.errorText[0]       ? transfer.errorText
@@ -189,6 +238,7 @@ struct NetworkThread::Impl {
   }
 
   const std::string extraCaFile;
+  const std::size_t maxReplyBytes;
   // Declared before the transfers so that it outlives their easy handles.
   CurlMulti multi;
   std::mutex mutex;
@@ -199,8 +249,8 @@ struct NetworkThread::Impl {
   std::thread thread;
 };
 
-NetworkThread::NetworkThread(std::string extraCaFile)
-    : impl_(std::make_unique<Impl>(std::move(extraCaFile))) {}
+NetworkThread::NetworkThread(std::string extraCaFile, std::size_t maxReplyBytes)
+    : impl_(std::make_unique<Impl>(std::move(extraCaFile), maxReplyBytes)) {}
 
 NetworkThread::~NetworkThread() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,13 +11,14 @@ namespace farrowcast {
 
 // One thread that drives every connection of the transport: HTTPS over HTTP/1.1 with the system's
 // certificate checks (plus an extra CA file when one is given), peer and host always verified, gzip
-// replies decoded. Completions run on this thread.
+// replies decoded. A reply whose body, as sent or decoded, grows past the limit is cut off and answered
+// as refused. Completions run on this thread.
 class NetworkThread final {
  public:
   using Completion = std::function<void(HttpResponse)>;
 
   // extraCaFile: a PEM bundle trusted besides the system's store; empty for none.
-  explicit NetworkThread(std::string extraCaFile);
+  NetworkThread(std::string extraCaFile, std::size_t maxReplyBytes);
   ~NetworkThread();
   NetworkThread(const NetworkThread&) = delete;
   NetworkThread& operator=(const NetworkThread&) = delete;

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "platform/NumberText.h"
 #include "platform/Utf8.h"
 
 namespace farrowcast {
@@ -102,7 +103,7 @@ std::map<std::string, std::string> protocolParameters(const OAuthCredentials& cr
   return {{"oauth_consumer_key", credentials.consumerKey},
           {"oauth_nonce", std::string(nonce)},
           {"oauth_signature_method", "HMAC-SHA1"},
-          {"oauth_timestamp", std::to_string(timestamp)},
+          {"oauth_timestamp", NumberText::integer(timestamp)},
           {"oauth_version", "1.0"}};
 }
 

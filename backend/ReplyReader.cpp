@@ -14,6 +14,8 @@
 
 #include "backend/BackendClientVersion.h"
 #include "platform/Log.h"
+#include "platform/LogText.h"
+#include "platform/NumberText.h"
 
 namespace farrowcast {
 namespace {
@@ -42,11 +44,36 @@ bool isAcceptedMediaType(std::string_view mediaType) {
                      [&](std::string_view accepted) { return equalsIgnoringCase(mediaType, accepted); });
 }
 
-// The "code" member as an integer: numbers truncated into range, anything else 0.
+// Text read as an integer: leading white space, an optional sign, then the digits up to the first other
+// character ("12abc" is 12); no digits give 0, and too many for a long give its nearest limit.
+long integerOfText(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+    ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    negative = text[at++] == '-';
+  // Gathered as a negative number, which has room for LONG_MIN.
+  long value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    const int digit = text[at] - '0';
+    if (value < (LONG_MIN + digit) / 10)
+      return negative ? LONG_MIN : LONG_MAX;
+    value = value * 10 - digit;
+  }
+  if (negative)
+    return value;
+  return value == LONG_MIN ? LONG_MAX : -value;
+}
+
+// The "code" member as an integer: numbers truncated into range, text read as an integer, anything
+// else 0.
 long readCode(const nlohmann::json& reply) {
   const auto it = reply.find("code");
   if (it == reply.end())
     return 0;
+  if (it->is_string())
+    return integerOfText(it->get_ref<const std::string&>());
   if (it->is_number_integer())
     return it->is_number_unsigned()
                ? static_cast<long>(std::min<std::uint64_t>(it->get<std::uint64_t>(), LONG_MAX))
@@ -175,18 +202,17 @@ std::optional<std::string> ReplyReader::decodeBody(std::string_view body,
 
 CommandOutcome ReplyReader::read(const HttpResponse& response) const {
   if (!response.received)
-    return fail(transportFailure(response.transportError, 0));
+    return fail(transportFailure(response.transportError, !response.refused));
   if (response.status < 200 || response.status > 299) {
-    char description[96];
-    std::snprintf(description, sizeof description, "Expected status code in (%s), got %d", "200-299",
-                  static_cast<int>(std::clamp<long>(response.status, INT_MIN, INT_MAX)));
-    return fail(transportFailure(description, response.status));
+    const std::string description = "Expected status code in (200-299), got " +
+                                    NumberText::integer(std::clamp<long>(response.status, INT_MIN, INT_MAX));
+    return fail(transportFailure(description, response.status != 401 && response.status != 500));
   }
   const ContentType contentType = parseContentType(response.contentType);
   if (!response.body.empty() && !isAcceptedMediaType(contentType.mediaType)) {
     const std::string got = response.contentType.empty() ? "(null)" : headerText(contentType.mediaType);
     return fail(transportFailure(
-        std::string("Expected content type ") + kAcceptedMediaTypesText + ", got " + got, response.status));
+        std::string("Expected content type ") + kAcceptedMediaTypesText + ", got " + got, true));
   }
 
   const auto text = decodeBody(response.body, contentType.charset);
@@ -211,7 +237,7 @@ CommandOutcome ReplyReader::readJson(const std::string& text) const {
     readerError =
         std::string("The reply's top-level value is ") + typeName(reply) + ", not an object or an array";
   if (!readerError.empty()) {
-    log_.write("JSON deserialization failed. Error trace is: " + readerError);
+    log_.write("JSON deserialization failed. Error trace is: " + LogText::escaped(readerError));
     return fail(BackendError{});
   }
 
@@ -237,20 +263,19 @@ CommandOutcome ReplyReader::readJson(const std::string& text) const {
   return fail(std::move(error));
 }
 
-BackendError ReplyReader::transportFailure(std::string description, long status) const {
+BackendError ReplyReader::transportFailure(std::string description, bool temporary) const {
   BackendError error;
   error.code = BackendError::kConnectionFailed;
   error.message = description;
-  error.details = {{"code", BackendError::kConnectionFailed},
-                   {"error", std::move(description)},
-                   {"temporary", status != 401 && status != 500}};
+  error.details = {
+      {"code", BackendError::kConnectionFailed}, {"error", std::move(description)}, {"temporary", temporary}};
   return error;
 }
 
 BackendError ReplyReader::fail(BackendError error) const {
-  char code[32];
-  std::snprintf(code, sizeof code, "%ld", error.code);
-  log_.write("Error: " + error.message.value_or("(null)") + " (Code: " + code +
+  // The message may be the backend's own text: escaped and cut in the line, whole in the error.
+  log_.write("Error: " + (error.message ? LogText::escaped(*error.message) : std::string("(null)")) +
+             " (Code: " + NumberText::integer(error.code) +
              ", Version: " + std::string(backendClientVersion) + ")");
   return error;
 }

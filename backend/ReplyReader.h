@@ -33,7 +33,7 @@ class ReplyReader final {
                                                const std::optional<std::string>& charset);
 
  private:
-  BackendError transportFailure(std::string description, long status) const;
+  BackendError transportFailure(std::string description, bool temporary) const;
   BackendError fail(BackendError error) const;
   CommandOutcome readJson(const std::string& text) const;
 

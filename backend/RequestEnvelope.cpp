@@ -4,6 +4,7 @@
 #include "backend/JsonWriter.h"
 #include "backend/OAuthSignature.h"
 #include "platform/Clock.h"
+#include "platform/NumberText.h"
 #include "platform/UuidGenerator.h"
 
 namespace farrowcast {
@@ -50,7 +51,8 @@ std::variant<HttpRequest, BackendError> RequestEnvelope::buildRequest(const Back
   const FixedHeaderValues& fixed = fixedHeaderValues();
   HttpRequest request;
   request.method = "POST";
-  request.url = configuration_.serverAddress + "/" + std::to_string(kApiVersion) + "/" + command.operation();
+  request.url =
+      configuration_.serverAddress + "/" + NumberText::integer(kApiVersion) + "/" + command.operation();
   request.body = std::move(*bodyText);
   request.timeout = std::chrono::seconds(60);
 

@@ -1,9 +1,9 @@
 #include "backend/RetryingRunner.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 
 namespace farrowcast {
 
@@ -46,11 +46,8 @@ void RetryingRunner::start(const std::shared_ptr<Run>& run) {
       run->outcome.resolve(outcome);
       return;
     }
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "Network connection failed. Making attempt %i after sleeping for %f seconds.",
-                  run->attempt + 1, run->pause);
-    log_.write(line);
+    log_.write("Network connection failed. Making attempt " + NumberText::integer(run->attempt + 1) +
+               " after sleeping for " + NumberText::decimal(run->pause, 6) + " seconds.");
     const auto pause = wholeMilliseconds(run->pause);
     ++run->attempt;
     run->pause *= 2;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 
 namespace farrowcast {
 namespace {
@@ -34,7 +35,7 @@ std::int64_t FileIconBadge::badgeNumber() const {
 void FileIconBadge::setBadgeNumber(std::int64_t number) {
   std::lock_guard lock(mutex_);
   number_ = number;
-  if (auto error = folder_.replaceFile(kFileName, std::to_string(number) + "\n"))
+  if (auto error = folder_.replaceFile(kFileName, NumberText::integer(number) + "\n"))
     log_.write("Could not store the icon badge: " + *error);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/NumberText.h"
+
 namespace farrowcast {
 
 StderrLog::StderrLog(std::string processName) : processName_(std::move(processName)) {}
@@ -24,10 +26,12 @@ void StderrLog::write(std::string_view message) {
   gettimeofday(&tv, nullptr);
   tm local{};
   localtime_r(&tv.tv_sec, &local);
-  char stamp[64];
-  const size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  std::snprintf(stamp + n, sizeof stamp - n, ".%03ld", static_cast<long>(tv.tv_usec / 1000));
-  const std::string prefix = std::string(stamp) + " " + processName_ + "[" + std::to_string(getpid()) + "]";
+  const std::string prefix =
+      NumberText::integer(local.tm_year + 1900, 4) + "-" + NumberText::integer(local.tm_mon + 1, 2) + "-" +
+      NumberText::integer(local.tm_mday, 2) + " " + NumberText::integer(local.tm_hour, 2) + ":" +
+      NumberText::integer(local.tm_min, 2) + ":" + NumberText::integer(local.tm_sec, 2) + "." +
+      NumberText::integer(tv.tv_usec / 1000, 3) + " " + processName_ + "[" + NumberText::integer(getpid()) +
+      "]";
   const std::string line = formatLine(prefix, message);
   std::lock_guard lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -1,6 +1,6 @@
 #include "push/UtcTime.h"
 
-#include <cstdio>
+#include "platform/NumberText.h"
 
 namespace farrowcast {
 namespace {
@@ -43,19 +43,15 @@ std::string formatUtcTime(UtcTime time, UtcTimeForm form) {
   const sys_days day = floor<days>(time);
   const year_month_day date(day);
   const hh_mm_ss clock(time - day);
-  char text[40];
-  if (form == UtcTimeForm::kSeconds) {
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
-  } else {
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
-  }
-  return text;
+  std::string text = NumberText::integer(static_cast<int>(date.year()), 4) + "-" +
+                     NumberText::integer(static_cast<unsigned>(date.month()), 2) + "-" +
+                     NumberText::integer(static_cast<unsigned>(date.day()), 2) + "T" +
+                     NumberText::integer(clock.hours().count(), 2) + ":" +
+                     NumberText::integer(clock.minutes().count(), 2) + ":" +
+                     NumberText::integer(clock.seconds().count(), 2);
+  if (form == UtcTimeForm::kMilliseconds)
+    text += "." + NumberText::integer(clock.subseconds().count(), 3);
+  return text + "Z";
 }
 
 }  // namespace farrowcast

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "platform/LogText.h"
 #include "tests/support/RecordingLog.h"
 
 namespace farrowcast {
@@ -21,6 +24,12 @@ HttpResponse reply(long status, std::string contentType, std::string body) {
 HttpResponse noResponse(std::string description) {
   HttpResponse response;
   response.transportError = std::move(description);
+  return response;
+}
+
+HttpResponse refused(std::string description) {
+  HttpResponse response = noResponse(std::move(description));
+  response.refused = true;
   return response;
 }
 
@@ -111,8 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt, false, false},
         FailureRow{"NeitherResultNorError", reply(200, "application/json", R"({"code":3,"temporary":true})"),
                    3, std::nullopt, true, false},
-        FailureRow{"NonNumericCodeReadsAsZero",
-                   reply(200, "application/json", R"({"code":"101","error":"e"})"), 0, "e", false, false},
+        FailureRow{"CodeAsTextIsItsNumber", reply(200, "application/json", R"({"code":"101","error":"e"})"),
+                   101, "e", false, false},
+        FailureRow{"CodeAsTextStopsAtTheFirstNonDigit",
+                   reply(200, "application/json", R"({"code":" 12abc","error":"e"})"), 12, "e", false, false},
+        FailureRow{"CodeAsNegativeText", reply(200, "application/json", R"({"code":"-7","error":"e"})"), -7,
+                   "e", false, false},
+        FailureRow{"CodeAsTextWithoutLeadingDigitsIsZero",
+                   reply(200, "application/json", R"({"code":"abc101","error":"e"})"), 0, "e", false, false},
+        FailureRow{"CodeAsTextPastTheRangeIsItsLimit",
+                   reply(200, "application/json", R"({"code":"99999999999999999999","error":"e"})"), LONG_MAX,
+                   "e", false, false},
+        FailureRow{"CodeAsListIsZero", reply(200, "application/json", R"({"code":[101],"error":"e"})"), 0,
+                   "e", false, false},
+        FailureRow{"RefusedReplyIsFinal", refused("The reply is larger than 1048576 bytes"), 100,
+                   "The reply is larger than 1048576 bytes", false, false},
         FailureRow{"UnknownCharsetIsFinal", reply(200, "application/json; charset=x-no-such-set", "{}"), 0,
                    "The reply could not be read in the character set x-no-such-set", false, false},
         FailureRow{"InvalidUtf8IsFinal", reply(200, "application/json", "{\"result\":\"\xff\"}"), 0,
@@ -150,6 +172,23 @@ TEST_F(ReplyReaderTest, ErrorReplyKeepsTheWholeObject) {
   EXPECT_EQ(error.details, nlohmann::json::parse(body));
   const auto unreadable = std::get<BackendError>(reader_.read(reply(200, "application/json", "nope")));
   EXPECT_EQ(unreadable.details, nlohmann::json::object());
+}
+
+// The backend's text cannot forge or colour a log line, nor make one huge; the error keeps it whole.
+TEST_F(ReplyReaderTest, LogLineEscapesAndCutsTheMessageButTheErrorKeepsIt) {
+  const std::string forged = "bad\\u001b[31m\\nError: forged (Code: 0, Version: 1.2.19)";
+  const std::string huge(LogText::kMaxBytes + 500, 'x');
+  const auto first = std::get<BackendError>(
+      reader_.read(reply(200, "application/json", R"({"code":1,"error":")" + forged + R"("})")));
+  const auto second = std::get<BackendError>(
+      reader_.read(reply(200, "application/json", R"({"code":2,"error":")" + huge + R"("})")));
+  EXPECT_EQ(first.message, "bad\x1b[31m\nError: forged (Code: 0, Version: 1.2.19)");
+  EXPECT_EQ(second.message, huge);
+  EXPECT_EQ(log_.lines(),
+            (std::vector<std::string>{
+                "Error: bad\\x1B[31m\\nError: forged (Code: 0, Version: 1.2.19) (Code: 1, Version: 1.2.19)",
+                "Error: " + std::string(LogText::kMaxBytes, 'x') +
+                    " [cut; 1524 bytes in all] (Code: 2, Version: 1.2.19)"}));
 }
 
 // "result" null is a success with a null result; the body text travels along.

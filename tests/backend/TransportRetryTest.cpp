@@ -4,6 +4,7 @@
 
 #include "backend/RetryingRunner.h"
 #include "platform/UuidGenerator.h"
+#include "tests/support/CommaDecimalLocale.h"
 #include "tests/support/RecordingLog.h"
 
 namespace farrowcast {
@@ -75,9 +76,16 @@ class RetryingRunnerTest : public ::testing::Test {
   std::deque<std::function<void()>> waiting_;
 };
 
+class RetryingRunnerLocaleTest : public RetryingRunnerTest, public ::testing::WithParamInterface<bool> {};
+
 // Five attempts at most; pauses d, 2d, 4d, 8d in whole milliseconds (fraction dropped); the fifth error ends
-// it.
-TEST_F(RetryingRunnerTest, KeepsFailingTemporarilyForFiveAttempts) {
+// it. The lines are the same under a locale whose decimal separator is a comma.
+TEST_P(RetryingRunnerLocaleTest, KeepsFailingTemporarilyForFiveAttempts) {
+  std::optional<test::CommaDecimalLocale> locale;
+  if (GetParam()) {
+    locale.emplace();
+    ASSERT_EQ(locale->error(), "");
+  }
   script_ = [](int n) { return CommandOutcome(temporaryError("attempt " + std::to_string(n))); };
   auto runner = makeRunner(32767);
   const auto pending = runner->runCommand(command());
@@ -97,6 +105,10 @@ TEST_F(RetryingRunnerTest, KeepsFailingTemporarilyForFiveAttempts) {
   ASSERT_TRUE(outcome);
   EXPECT_EQ(std::get<BackendError>(*outcome).message, "attempt 5");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, RetryingRunnerLocaleTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "comma_decimal_locale" : "classic_locale");
+});
 
 struct PauseRow {
   const char* name;

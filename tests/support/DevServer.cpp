@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -143,6 +144,11 @@ std::unique_ptr<DevServer> DevServer::start(const Options& options, std::string&
   server->backendUrl_ = backendUrl;
   server->backendPort_ = std::atoi(backendUrl.c_str() + prefix.size());
   server->caFile_ = ca;
+  std::ifstream tokenFile(server->stateDir_ / "control-token");
+  if (!std::getline(tokenFile, server->controlToken_) || server->controlToken_.empty()) {
+    error = "the devserver wrote no control token";
+    return nullptr;
+  }
   return server;
 }
 
@@ -180,6 +186,7 @@ std::optional<nlohmann::json> DevServer::get(const char* path) const {
   client.set_ca_cert_path(caFile_.c_str());
   client.enable_server_certificate_verification(true);
   client.set_read_timeout(10, 0);
+  client.set_bearer_token_auth(controlToken_.c_str());
   const auto response = client.Get(path);
   if (!response || response->status != 200)
     return std::nullopt;
@@ -200,6 +207,7 @@ std::optional<nlohmann::json> DevServer::post(const char* path, const std::strin
   client.set_ca_cert_path(caFile_.c_str());
   client.enable_server_certificate_verification(true);
   client.set_read_timeout(10, 0);
+  client.set_bearer_token_auth(controlToken_.c_str());
   const auto response = client.Post(path, body, "application/json");
   if (!response) {
     if (error)

@@ -39,6 +39,7 @@ class DevServer final {
   int backendPort() const { return backendPort_; }
   const std::filesystem::path& caFile() const { return caFile_; }
   const std::filesystem::path& stateDir() const { return stateDir_; }
+  const std::string& controlToken() const { return controlToken_; }
   pid_t pid() const { return pid_; }
 
   // The emulator's control calls (over HTTPS, trusting caFile). Faults: an array of fault objects, or
@@ -58,6 +59,8 @@ class DevServer final {
   std::optional<nlohmann::json> get(const char* path) const;
   std::optional<nlohmann::json> post(const char* path, const std::string& body, std::string* error) const;
 
+  // The control API's bearer token, read from the state folder once the server is ready.
+  std::string controlToken_;
   std::unique_ptr<TempDir> ownFolder_;
   std::filesystem::path stateDir_;
   std::filesystem::path caFile_;

@@ -1,9 +1,11 @@
 #include "tools/devserver/BackendEmulator.h"
 
 #include <httplib.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 
 namespace farrowcast::devserver {
 namespace {
@@ -49,6 +51,7 @@ nlohmann::json ReceivedRequest::toJson() const {
           {"path", path},
           {"headers", headerList},
           {"body", body},
+          {"bodyBytes", bodyBytes},
           {"signatureOk", signatureOk},
           {"signatureProblem", signatureProblem},
           {"nonce", nonce},
@@ -68,6 +71,7 @@ BackendEmulator::~BackendEmulator() {
 
 void BackendEmulator::mount(httplib::Server& server) {
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_payload_max_length(kMaxBodyBytes);
   server.Post(R"(/2/([A-Za-z0-9_]+))", [this](const httplib::Request& request, httplib::Response& response) {
     handleOperation(request, response, request.matches[1]);
   });
@@ -87,9 +91,12 @@ void BackendEmulator::handleOperation(const httplib::Request& request, httplib::
     if (!isServerSideHeader(name))
       entry.headers.emplace_back(name, value);
   }
-  entry.body = nlohmann::json::parse(request.body, nullptr, false);
-  if (entry.body.is_discarded())
-    entry.body = nullptr;
+  nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+  if (body.is_discarded())
+    body = nullptr;
+  entry.bodyBytes = request.body.size();
+  if (request.body.size() <= kKeptBodyBytes)
+    entry.body = body;
 
   const std::optional<EmulatorFault> fault = takeFault();
   if (fault) {
@@ -99,7 +106,7 @@ void BackendEmulator::handleOperation(const httplib::Request& request, httplib::
   checkSignature(request, entry);
   Reply answered = fault && fault->answer
                        ? Reply{fault->answer->status, fault->answer->contentType, fault->answer->body}
-                       : answer(request, operation, entry);
+                       : answer(request, operation, entry, body);
   if (fault) {
     fault->encode(answered.body, answered.contentType);
     if (fault->gzip)
@@ -115,9 +122,11 @@ void BackendEmulator::handleOperation(const httplib::Request& request, httplib::
   std::lock_guard lock(mutex_);
   --inFlight_;
   requests_.push_back(std::move(entry));
+  while (requests_.size() > options_.keptRequests)
+    requests_.pop_front();
 }
 
-void BackendEmulator::checkSignature(const httplib::Request& request, ReceivedRequest& entry) const {
+void BackendEmulator::checkSignature(const httplib::Request& request, ReceivedRequest& entry) {
   const std::string scheme = request.ssl ? "https" : "http";
   const size_t question = request.target.find('?');
   const std::string query = question == std::string::npos ? "" : request.target.substr(question + 1);
@@ -130,17 +139,25 @@ void BackendEmulator::checkSignature(const httplib::Request& request, ReceivedRe
   entry.signatureProblem = signature.problem;
   entry.nonce = signature.nonce;
   entry.timestamp = signature.timestamp;
+  if (!entry.signatureOk)
+    return;
+  // Only a signed request spends its nonce: a forged one must not block the real client's.
+  std::lock_guard lock(mutex_);
+  if (auto problem =
+          nonces_.admit(entry.nonce, entry.timestamp, static_cast<std::int64_t>(std::time(nullptr)))) {
+    entry.signatureOk = false;
+    entry.signatureProblem = std::move(*problem);
+  }
 }
 
 BackendEmulator::Reply BackendEmulator::answer(const httplib::Request& request, const std::string& operation,
-                                               const ReceivedRequest& entry) {
+                                               const ReceivedRequest& entry, const nlohmann::json& body) {
   if (!entry.signatureOk)
     return {401, kJson, errorBody(401, "unauthorized")};
   if (operation != "create" && operation != "update")
     return {404, kJson, errorBody(kInvalidRequest, "unknown operation: " + operation)};
   if (mediaType(request.get_header_value("Content-Type")) != "application/json")
     return {400, kJson, errorBody(kInvalidRequest, "the body must be application/json")};
-  const nlohmann::json& body = entry.body;
   if (!body.is_object())
     return {400, kJson, errorBody(kInvalidRequest, "the body must be a JSON object")};
   for (const char* key : {"uuid", "v", "iid"}) {
@@ -205,10 +222,13 @@ void BackendEmulator::addFault(EmulatorFault fault) {
   addFaults({std::move(fault)});
 }
 
-void BackendEmulator::addFaults(std::vector<EmulatorFault> faults) {
+bool BackendEmulator::addFaults(std::vector<EmulatorFault> faults) {
   std::lock_guard lock(mutex_);
+  if (faults.size() > kMaxPendingFaults - std::min(faults_.size(), kMaxPendingFaults))
+    return false;
   for (EmulatorFault& fault : faults)
     faults_.push_back(std::move(fault));
+  return true;
 }
 
 std::vector<EmulatorFault> BackendEmulator::pendingFaults() const {
@@ -218,7 +238,7 @@ std::vector<EmulatorFault> BackendEmulator::pendingFaults() const {
 
 std::vector<ReceivedRequest> BackendEmulator::requests() const {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 nlohmann::json BackendEmulator::installations() const {
@@ -240,7 +260,22 @@ void BackendEmulator::reset() {
   store_.clear();
 }
 
+bool BackendEmulator::authorizedForControl(const httplib::Request& request) const {
+  const std::string expected = "Bearer " + options_.controlToken;
+  const std::string given = request.get_header_value("Authorization");
+  return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
 void BackendEmulator::mountControl(httplib::Server& server) {
+  if (options_.controlToken.empty())
+    return;
+  server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (request.path.rfind("/_emulator/", 0) != 0 || authorizedForControl(request))
+      return httplib::Server::HandlerResponse::Unhandled;
+    response.set_header("WWW-Authenticate", "Bearer");
+    reply(response, 401, {{"error", "the control API needs the token from the state folder"}});
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Post("/_emulator/faults", [this](const httplib::Request& request, httplib::Response& response) {
     const nlohmann::json given = nlohmann::json::parse(request.body, nullptr, false);
     if (given.is_discarded())
@@ -254,8 +289,10 @@ void BackendEmulator::mountControl(httplib::Server& server) {
         return reply(response, 400, {{"error", error}});
       faults.push_back(std::move(*fault));
     }
-    addFaults(faults);
-    reply(response, 200, {{"queued", faults.size()}});
+    const size_t queued = faults.size();
+    if (!addFaults(std::move(faults)))
+      return reply(response, 400, {{"error", "at most 1000 faults may wait at once"}});
+    reply(response, 200, {{"queued", queued}});
   });
   server.Get("/_emulator/faults", [this](const httplib::Request&, httplib::Response& response) {
     nlohmann::json list = nlohmann::json::array();

@@ -1,14 +1,14 @@
 #include "tools/devserver/InstallationStore.h"
 
-#include <fcntl.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+
+#include "platform/PrivateFolder.h"
 
 namespace farrowcast::devserver {
 namespace {
@@ -31,17 +31,6 @@ std::string randomObjectId() {
       id += kAlphabet[byte % 62];
   }
   return id;
-}
-
-bool writeAll(int fd, const std::string& data) {
-  size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n <= 0)
-      return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -138,18 +127,10 @@ void InstallationStore::clear() {
 bool InstallationStore::persist(std::string& error) const {
   if (file_.empty())
     return true;
-  const std::filesystem::path temporary = file_.string() + ".tmp";
   const std::string text = installations_.dump(2, ' ', false, kDump) + "\n";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot write " + temporary.string();
-    return false;
-  }
-  const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(temporary.c_str(), file_.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    error = "cannot write " + file_.string();
+  const PrivateFolder folder(file_.has_parent_path() ? file_.parent_path() : std::filesystem::path("."));
+  if (auto failure = folder.replaceFile(file_.filename().string(), text)) {
+    error = std::move(*failure);
     return false;
   }
   return true;

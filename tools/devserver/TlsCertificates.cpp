@@ -1,6 +1,5 @@
 #include "tools/devserver/TlsCertificates.h"
 
-#include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -8,11 +7,13 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+
+#include "platform/PrivateFolder.h"
 
 namespace farrowcast::devserver {
 namespace {
@@ -108,9 +109,8 @@ Certificate makeCertificate(EVP_PKEY* subjectKey, const char* commonName, X509* 
   return certificate;
 }
 
-// Writes through a fresh file with the given mode, then renames it into place.
-bool writePem(const std::filesystem::path& path, mode_t mode, const std::function<int(BIO*)>& write,
-              std::string& error) {
+// Replaces the file atomically, readable by its owner only.
+bool writePem(const std::filesystem::path& path, const std::function<int(BIO*)>& write, std::string& error) {
   Bio bio(BIO_new(BIO_s_mem()));
   if (!bio || write(bio.get()) != 1) {
     error = openSslError("cannot encode PEM");
@@ -118,25 +118,10 @@ bool writePem(const std::filesystem::path& path, mode_t mode, const std::functio
   }
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
-  const std::filesystem::path temporary = path.string() + ".tmp";
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
-    error = "cannot write " + temporary.string();
-    return false;
-  }
-  long written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(fd, data + written, static_cast<size_t>(size - written));
-    if (n <= 0)
-      break;
-    written += n;
-  }
-  const bool ok = written == size && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    error = "cannot write " + path.string();
+  const PrivateFolder folder(path.parent_path());
+  if (auto failure = folder.replaceFile(
+          path.filename().string(), std::string_view(data, static_cast<std::size_t>(std::max(size, 0L))))) {
+    error = std::move(*failure);
     return false;
   }
   return true;
@@ -180,16 +165,15 @@ std::optional<TlsCertificates> TlsCertificates::generate(const std::filesystem::
   TlsCertificates files{folder / "ca.pem", folder / "server.pem", folder / "server-key.pem"};
   const bool written =
       writePem(
-          files.serverKey, 0600,
+          files.serverKey,
           [&](BIO* bio) {
             return PEM_write_bio_PrivateKey(bio, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
           },
           error) &&
       writePem(
-          files.serverCertificate, 0644, [&](BIO* bio) { return PEM_write_bio_X509(bio, server.get()); },
-          error) &&
+          files.serverCertificate, [&](BIO* bio) { return PEM_write_bio_X509(bio, server.get()); }, error) &&
       writePem(
-          files.caCertificate, 0644, [&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()); }, error);
+          files.caCertificate, [&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()); }, error);
   if (!written)
     return std::nullopt;
   return files;

@@ -1,14 +1,17 @@
 // devserver: the demo show over plain HTTP and the backend emulator over TLS, on 127.0.0.1 only.
 #include <httplib.h>
+#include <openssl/rand.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/PrivateFolder.h"
 #include "tools/devserver/BackendEmulator.h"
 #include "tools/devserver/ShowHost.h"
 #include "tools/devserver/TlsCertificates.h"
@@ -20,6 +23,8 @@ constexpr const char* kUsage =
     "                 [--app-id ID] [--client-key KEY]\n"
     "Serves the show in DIR on http://127.0.0.1:N and the backend emulator on https://127.0.0.1:N.\n"
     "Port 0 picks a free port. The run's CA certificate is written to STATE/ca.pem.\n"
+    "The emulator's control API (/_emulator/) needs \"Authorization: Bearer TOKEN\" with the run's token\n"
+    "from STATE/control-token.\n"
     "Without --app-id and a client key the backend expects the demo preset's pair.\n"
     "The client key may also come from the environment (FARROWCAST_DEVSERVER_CLIENT_KEY).\n";
 
@@ -60,6 +65,20 @@ bool parse(int argc, char** argv, Options& options) {
       return false;
   }
   return !options.root.empty() && !options.stateDir.empty();
+}
+
+// A fresh token for this run's control API: 32 random bytes in hex.
+std::optional<std::string> makeControlToken() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1)
+    return std::nullopt;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char byte : bytes) {
+    token += kHex[byte >> 4];
+    token += kHex[byte & 0xF];
+  }
+  return token;
 }
 
 int bindOrPick(httplib::Server& server, int port) {
@@ -114,8 +133,23 @@ int main(int argc, char** argv) {
     std::cerr << "devserver: the TLS server could not load its certificate\n";
     return 1;
   }
-  BackendEmulator emulator(
-      {options.appId, options.clientKey, std::filesystem::path(options.stateDir) / "installations.json"});
+  // Written before the server listens, so that whoever sees the ready line can read it.
+  const auto token = makeControlToken();
+  if (!token) {
+    std::cerr << "devserver: cannot make the control token\n";
+    return 1;
+  }
+  if (auto failure =
+          farrowcast::PrivateFolder(options.stateDir).replaceFile("control-token", *token + "\n")) {
+    std::cerr << "devserver: cannot write the control token: " << *failure << "\n";
+    return 1;
+  }
+  BackendEmulatorOptions emulatorOptions;
+  emulatorOptions.applicationId = options.appId;
+  emulatorOptions.clientKey = options.clientKey;
+  emulatorOptions.storeFile = std::filesystem::path(options.stateDir) / "installations.json";
+  emulatorOptions.controlToken = *token;
+  BackendEmulator emulator(std::move(emulatorOptions));
   emulator.mount(backend);
 
   const int showPort = bindOrPick(show, options.showPort);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <regex>
@@ -53,9 +54,9 @@ std::string freshNonce() {
 }
 
 std::string authorization(const std::string& url, const std::string& consumerKey,
-                          const std::string& clientKey) {
+                          const std::string& clientKey, long clockOffsetSeconds) {
   const std::string nonce = freshNonce();
-  const std::string timestamp = std::to_string(std::time(nullptr));
+  const std::string timestamp = std::to_string(std::time(nullptr) + clockOffsetSeconds);
   const std::string parameters = "oauth_consumer_key=" + encode(consumerKey) + "&oauth_nonce=" + nonce +
                                  "&oauth_signature_method=HMAC-SHA1&oauth_timestamp=" + timestamp +
                                  "&oauth_version=1.0";
@@ -103,6 +104,7 @@ struct Call {
   std::string signedHost;  // empty: as addressed
   std::string contentType = "application/json; charset=utf-8";
   bool sign = true;
+  long clockOffsetSeconds = 0;  // how far the signer's clock is from the emulator's
 };
 
 Call createCall(json data) {
@@ -148,7 +150,8 @@ class BackendEmulatorTest : public ::testing::Test {
     httplib::Headers headers;
     if (call.sign) {
       const std::string url = "https://" + host + ":" + std::to_string(port()) + path;
-      headers.emplace("Authorization", authorization(url, call.consumerKey, call.clientKey));
+      headers.emplace("Authorization",
+                      authorization(url, call.consumerKey, call.clientKey, call.clockOffsetSeconds));
     }
     return client(readTimeoutSeconds)
         ->Post(path.c_str(), headers, call.body.dump(), call.contentType.c_str());
@@ -261,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"wrongApplicationId",
                   adjusted(createCall(kData), [](Call& c) { c.consumerKey = std::string(40, 'x'); }), 401},
         Rejection{"unsigned", adjusted(createCall(kData), [](Call& c) { c.sign = false; }), 401},
+        Rejection{"timestampSixMinutesOld",
+                  adjusted(createCall(kData), [](Call& c) { c.clockOffsetSeconds = -360; }), 401},
+        Rejection{"timestampSixMinutesAhead",
+                  adjusted(createCall(kData), [](Call& c) { c.clockOffsetSeconds = 360; }), 401},
         Rejection{"signedForAnotherHost",
                   adjusted(createCall(kData), [](Call& c) { c.signedHost = "localhost"; }), 401},
         Rejection{"notJsonMediaType",
@@ -272,6 +279,109 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"unknownOperation", adjusted(createCall(kData), [](Call& c) { c.operation = "delete"; }),
                   404}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A signed header sent again is refused: one header makes one object at most.
+TEST_F(BackendEmulatorTest, ReplayedAuthorizationIsRefused) {
+  const std::string path = "/2/create";
+  const httplib::Headers headers = {
+      {"Authorization", authorization("https://127.0.0.1:" + std::to_string(port()) + path,
+                                      DevServer::kDemoApplicationId, DevServer::kDemoClientKey, 0)}};
+  std::vector<int> statuses;
+  for (int i = 0; i < 3; ++i) {
+    const auto result =
+        client(10)->Post(path.c_str(), headers, installationBody(kData).dump(), "application/json");
+    ASSERT_TRUE(result);
+    statuses.push_back(result->status);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{200, 401, 401}));
+  EXPECT_EQ(server_->installations().value().size(), 1u);
+  EXPECT_EQ(server_->requests().value()[1]["signatureProblem"], "the nonce was used before");
+}
+
+// A clock a few minutes off is tolerated, as a provider does.
+TEST_F(BackendEmulatorTest, TimestampWithinFiveMinutesIsAccepted) {
+  for (const long offset : {-240L, 240L}) {
+    const auto result = post(adjusted(createCall(kData), [&](Call& c) { c.clockOffsetSeconds = offset; }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200) << offset << ": " << result->body;
+  }
+}
+
+struct ControlCall {
+  const char* name;
+  std::optional<std::string> authorization;  // none: no header; "TOKEN" stands for the run's token
+};
+
+class ControlApiTest : public BackendEmulatorTest, public ::testing::WithParamInterface<ControlCall> {};
+
+// Only a caller that can read the state folder may steer the emulator or read what it saw.
+TEST_P(ControlApiTest, RefusesCallsWithoutTheToken) {
+  httplib::Headers headers;
+  if (GetParam().authorization) {
+    std::string value = *GetParam().authorization;
+    if (const auto at = value.find("TOKEN"); at != std::string::npos)
+      value.replace(at, 5, server_->controlToken());
+    headers.emplace("Authorization", value);
+  }
+  const auto read = client(10)->Get("/_emulator/requests", headers);
+  const auto queued =
+      client(10)->Post("/_emulator/faults", headers, R"({"kind":"html"})", "application/json");
+  ASSERT_TRUE(read && queued);
+  EXPECT_EQ(read->status, 401);
+  EXPECT_EQ(queued->status, 401);
+  EXPECT_TRUE(server_->pendingFaults().value().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, ControlApiTest,
+                         ::testing::Values(ControlCall{"noHeader", std::nullopt},
+                                           ControlCall{"wrongToken", "Bearer 0123456789abcdef"},
+                                           ControlCall{"tokenWithoutScheme", "TOKEN"},
+                                           ControlCall{"tokenWithExtraText", "Bearer TOKENx"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackendEmulatorTest, ControlTokenIsReadableByItsOwnerOnly) {
+  struct stat info {};
+  ASSERT_EQ(::stat((server_->stateDir() / "control-token").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(server_->controlToken().size(), 64u);
+}
+
+// A body past the limit is refused before it is read, and nothing of it is kept.
+TEST_F(BackendEmulatorTest, OversizedBodyIsRefusedUnkept) {
+  Call call = createCall({{"deviceType", "ios"}, {"padding", std::string(2 * 1024 * 1024, 'x')}});
+  const auto result = post(call);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 413);
+  EXPECT_TRUE(server_->requests().value().empty());
+  EXPECT_TRUE(server_->installations().value().empty());
+}
+
+// The store is replaced through a fresh temporary file: links planted where it goes are replaced, never
+// followed.
+TEST_F(BackendEmulatorTest, StoreWritesDoNotFollowPlantedLinks) {
+  const test::TempDir state, elsewhere;
+  for (const char* name : {"victim", "other"}) {
+    std::ofstream(elsewhere.file(name)) << "untouched";
+  }
+  std::filesystem::create_symlink(elsewhere.file("victim"), state.file("installations.json.tmp"));
+  std::filesystem::create_symlink(elsewhere.file("other"), state.file("installations.json"));
+  DevServer::Options options;
+  options.stateDir = state.path();
+  std::string error;
+  server_ = DevServer::start(options, error);
+  ASSERT_TRUE(server_) << error;
+  create(kData);
+
+  for (const char* name : {"victim", "other"}) {
+    std::ifstream in(elsewhere.file(name));
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "untouched") << name;
+  }
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(std::filesystem::symlink_status(state.file("installations.json"))));
+  EXPECT_EQ(server_->installations().value().size(), 1u);
+}
 
 // Faults answer in the order queued, each for its number of requests; then requests are handled again.
 TEST_F(BackendEmulatorTest, FaultsAreConsumedInOrder) {
@@ -444,8 +554,12 @@ class InProcessEmulatorTest : public BackendEmulatorTest {
     ca_ = certificates->caCertificate;
     https_ = std::make_unique<httplib::SSLServer>(certificates->serverCertificate.c_str(),
                                                   certificates->serverKey.c_str());
-    emulator_ = std::make_unique<devserver::BackendEmulator>(devserver::BackendEmulatorOptions{
-        DevServer::kDemoApplicationId, DevServer::kDemoClientKey, folder_.file("installations.json")});
+    devserver::BackendEmulatorOptions options;
+    options.applicationId = DevServer::kDemoApplicationId;
+    options.clientKey = DevServer::kDemoClientKey;
+    options.storeFile = folder_.file("installations.json");
+    options.keptRequests = kKeptRequests;
+    emulator_ = std::make_unique<devserver::BackendEmulator>(std::move(options));
     emulator_->mount(*https_);
     port_ = https_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
@@ -461,6 +575,8 @@ class InProcessEmulatorTest : public BackendEmulatorTest {
   }
   int port() const override { return port_; }
   std::filesystem::path caFile() const override { return ca_; }
+
+  static constexpr std::size_t kKeptRequests = 3;
 
   test::TempDir folder_;
   std::filesystem::path ca_;
@@ -490,6 +606,27 @@ TEST_F(InProcessEmulatorTest, MethodsControlTheEmulator) {
   EXPECT_TRUE(emulator_->installations().empty());
   EXPECT_TRUE(emulator_->requests().empty());
   EXPECT_TRUE(emulator_->pendingFaults().empty());
+}
+
+// Only the newest requests are kept, and a large body only by its size.
+TEST_F(InProcessEmulatorTest, KeepsABoundedLog) {
+  for (int i = 0; i < 5; ++i)
+    create({{"deviceType", "ios"}, {"badge", i}});
+  create({{"deviceType", "ios"}, {"padding", std::string(devserver::BackendEmulator::kKeptBodyBytes, 'x')}});
+  const auto requests = emulator_->requests();
+  ASSERT_EQ(requests.size(), kKeptRequests);
+  EXPECT_EQ(requests[0].body["data"]["badge"], 3);
+  EXPECT_EQ(requests[1].body["data"]["badge"], 4);
+  EXPECT_TRUE(requests[2].body.is_null());
+  EXPECT_GT(requests[2].bodyBytes, devserver::BackendEmulator::kKeptBodyBytes);
+  EXPECT_EQ(emulator_->installations().size(), 6u);
+}
+
+// Without a token the control API is not served over HTTP at all.
+TEST_F(InProcessEmulatorTest, ControlApiNeedsAToken) {
+  const auto result = client(10)->Get("/_emulator/requests");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 404);
 }
 
 }  // namespace

@@ -57,6 +57,16 @@ LoopbackBackend::LoopbackBackend() {
       changed_.notify_all();
     }
     response.status = reply.status;
+    if (reply.endless) {
+      response.set_chunked_content_provider(
+          reply.contentType, [start = reply.body](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0)
+              return sink.write(start.data(), start.size());
+            const std::string more(64 * 1024, start.empty() ? ' ' : start.back());
+            return sink.write(more.data(), more.size());
+          });
+      return;
+    }
     if (reply.gzip)
       response.set_header("Content-Encoding", "gzip");
     response.body = reply.gzip ? gzipped(reply.body) : reply.body;

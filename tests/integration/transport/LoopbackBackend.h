@@ -26,8 +26,9 @@ class LoopbackBackend final {
     int status = 200;
     std::string contentType = "application/json";  // empty: no Content-Type header
     std::string body = R"({"result":{}})";
-    bool gzip = false;  // send the body gzip-encoded
-    bool hold = false;  // answer only once released (or never, for a backend that does not answer)
+    bool gzip = false;     // send the body gzip-encoded
+    bool hold = false;     // answer only once released (or never, for a backend that does not answer)
+    bool endless = false;  // after the body, repeat its last character until the client hangs up
   };
   struct Received {
     std::string path;

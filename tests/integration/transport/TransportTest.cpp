@@ -94,6 +94,71 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreachableRow{"UnreadableCaFile", std::nullopt, "/nonexistent/ca.pem", "certificate"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A reply whose "result" text fills the body to exactly `bytes`.
+std::string replyOfSize(std::size_t bytes) {
+  const std::string frame = R"({"result":""})";
+  std::string body = R"({"result":")" + std::string(bytes - frame.size(), 'x') + R"("})";
+  return body;
+}
+
+constexpr std::size_t kLimit = BackendTransportOptions::kDefaultMaxReplyBytes;
+
+struct OversizedRow {
+  const char* name;
+  Reply reply;
+};
+
+class BackendTransportOversizedTest : public TransportFixture,
+                                      public ::testing::WithParamInterface<OversizedRow> {};
+
+// A reply past the limit, as sent or once decoded, ends the command with code 100 after one attempt, and
+// its body never becomes a result.
+TEST_P(BackendTransportOversizedTest, FailsOnceWithoutRetry) {
+  backend_.respondAlways(GetParam().reply);
+  auto transport = makeTransport();
+  const auto outcome = await(transport->runCommand(command()));
+  ASSERT_TRUE(outcome);
+  const auto* error = std::get_if<BackendError>(&*outcome);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code, 100);
+  EXPECT_EQ(error->message, "The reply is larger than " + std::to_string(kLimit) + " bytes");
+  EXPECT_FALSE(error->isTemporary());
+  EXPECT_EQ(backend_.received().size(), 1u);
+  EXPECT_EQ(logKinds(), retriedKinds(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BackendTransportOversizedTest,
+    ::testing::Values(
+        OversizedRow{"announced_length_over_the_limit", {200, "application/json", replyOfSize(kLimit + 1)}},
+        // 16 MiB of one letter: a few kilobytes on the wire.
+        OversizedRow{"gzip_bomb", {200, "application/json", replyOfSize(16 * kLimit), true}},
+        OversizedRow{"endless_body", {200, "application/json", R"({"result":"x)", false, false, true}},
+        OversizedRow{"endless_error_page", {503, "text/html", "<html>", false, false, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackendTransportTest, ReplyAtTheLimitIsRead) {
+  backend_.respondAlways({200, "application/json", replyOfSize(kLimit), true});
+  auto transport = makeTransport();
+  const auto outcome = await(transport->runCommand(command()));
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(std::holds_alternative<BackendCommandResult>(*outcome));
+  EXPECT_EQ(std::get<BackendCommandResult>(*outcome).resultText.size(), kLimit);
+}
+
+// Destroying the transport from a continuation of its own outcome would join the thread running it; it is
+// refused with a message instead of undefined behaviour.
+TEST_F(BackendTransportTest, DestroyingFromItsOwnContinuationIsRefusedLoudly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto transport = makeTransport();
+        transport->runCommand(command()).then([&](const CommandOutcome&) { transport.reset(); });
+        std::this_thread::sleep_for(30s);
+      },
+      "BackendTransport destroyed from inside its own callback");
+}
+
 // A request that cannot be built ends the command at once: nothing sent, no retry.
 TEST_F(BackendTransportTest, RequestNotBuiltEndsAtOnce) {
   auto transport = makeTransport();

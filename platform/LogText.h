@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace farrowcast {
+
+// Outside text (a reply's message, a header value) made safe to put in a log line: it cannot start a new
+// line, move the cursor or colour a terminal, and a long text is cut so that one line stays readable.
+class LogText final {
+ public:
+  static constexpr std::size_t kMaxBytes = 1024;
+
+  // Backslash, C0 and C1 controls, DEL and the Unicode line and paragraph separators become escapes
+  // (\n, \r, \t, \\, \x1B, \u0085, \u2028); bytes that are not UTF-8 become \xFF escapes. Past maxBytes
+  // of the escaped text the rest is dropped, at a character boundary, and a note of the text's whole
+  // size follows.
+  static std::string escaped(std::string_view text, std::size_t maxBytes = kMaxBytes);
+};
+
+}  // namespace farrowcast
