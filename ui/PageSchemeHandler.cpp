@@ -1,6 +1,7 @@
 #include "ui/PageSchemeHandler.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -9,8 +10,9 @@ namespace farrowcast {
 
 namespace {
 
-// Schemes must be known to the web engine before the application object exists.
+// Schemes must be known to the web engine, and its contexts shared, before the application object exists.
 void registerPageScheme() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QWebEngineUrlScheme scheme(PageSchemeHandler::schemeName());
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
   scheme.setFlags(QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
