@@ -1,5 +1,7 @@
 #include "ui/Palette.h"
 
+#include <QWidget>
+
 namespace farrowcast {
 
 QColor readableTextColorOn(const QColor& background) {
@@ -20,6 +22,11 @@ QPalette paletteOn(QPalette base, const QColor& background) {
   base.setColor(QPalette::Disabled, QPalette::WindowText, text.darker(150));
   base.setColor(QPalette::Disabled, QPalette::ButtonText, text.darker(150));
   return base;
+}
+
+void setViewBackgroundColor(QWidget& view, const QColor& background) {
+  view.setAutoFillBackground(true);
+  view.setPalette(paletteOn(view.palette(), background));
 }
 
 }  // namespace farrowcast

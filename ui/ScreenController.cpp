@@ -35,6 +35,14 @@ QWidget* ScreenController::view() {
     viewLoaded_ = true;
     loadView();
     viewDidLoad();
+    if (isVisible()) {
+      // Widgets the view gained while it is already on screen would otherwise show only later.
+      for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+          child->show();
+        }
+      }
+    }
   }
   return this;
 }

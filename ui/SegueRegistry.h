@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <map>
@@ -10,9 +11,13 @@ namespace farrowcast {
 class ScreenController;
 
 // The segues of the screen layout: identifier → a factory of the destination screen. A screen fires one
-// through ScreenController::performSegueWithIdentifier.
-class SegueRegistry final {
+// through ScreenController::performSegueWithIdentifier. Usually owned by the window whose screens use it.
+class SegueRegistry final : public QObject {
+  Q_OBJECT
+
  public:
+  explicit SegueRegistry(QObject* parent = nullptr) : QObject(parent) {}
+
   using Factory = std::function<std::unique_ptr<ScreenController>()>;
 
   // Replaces any factory registered under the same identifier.

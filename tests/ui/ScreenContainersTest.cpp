@@ -139,6 +139,7 @@ class ScreenContainersTest final : public QObject {
 
     tabsSeen->setCurrentIndex(2);
     QVERIFY(hosts->isViewLoaded());
+    QVERIFY(hosts->findChild<QLabel*>()->isVisible());
     QVERIFY(!site->isViewLoaded());
     tabsSeen->setCurrentIndex(1);
     QVERIFY(site->isViewLoaded());

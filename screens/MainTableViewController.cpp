@@ -1,0 +1,178 @@
+#include "screens/MainTableViewController.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "feed/FeedDownload.h"
+#include "feed/FeedReader.h"
+#include "platform/Log.h"
+#include "screens/DescriptionViewController.h"
+#include "screens/EpisodeCustomCell.h"
+#include "screens/EpisodeViewController.h"
+#include "screens/ScreenServices.h"
+#include "screens/SegueHandOver.h"
+#include "screens/WebViewController.h"
+#include "ui/DeviceIdiom.h"
+#include "ui/FontBook.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/Palette.h"
+#include "ui/RefreshControl.h"
+#include "ui/TabBar.h"
+#include "ui/TabBarController.h"
+#include "ui/TableView.h"
+#include "ui/ViewTag.h"
+
+namespace farrowcast {
+
+namespace {
+
+constexpr const char* kLabelFont = "Swiss911BT-UltraCompressed";
+constexpr const char* kLoggedFontFamily = "Swiss911 UCm BT";
+constexpr const char* kTextLabelFont = "Arial";
+constexpr qreal kTextLabelPointSize = 11;
+constexpr qreal kPadPointSize = 28;
+constexpr qreal kPhonePointSize = 20;
+constexpr int kPadRowHeight = 104;
+constexpr int kPhoneRowHeight = 80;
+
+bool isPad() {
+  return DeviceIdiom::current() == UserInterfaceIdiom::Pad;
+}
+
+// A list of font names as the log shows it: "(A, B)".
+std::string fontList(const QStringList& names) {
+  return ("(" + names.join(QStringLiteral(", ")) + ")").toStdString();
+}
+
+}  // namespace
+
+MainTableViewController::MainTableViewController(ScreenServices& services, QWidget* parent)
+    : TableViewController(parent), services_(services) {
+  setWindowTitle(tr("Episodes"));
+  tableView()->setAccessibleName(tr("Episodes"));
+  tableView()->registerCellFactory(QString::fromLatin1(EpisodeCustomCell::kReuseIdentifier),
+                                   [this] { return std::make_unique<EpisodeCustomCell>(services_); });
+  tableView()->setRowHeight(isPad() ? kPadRowHeight : kPhoneRowHeight);
+  setViewBackgroundColor(*tableView()->viewport(), Qt::black);
+}
+
+MainTableViewController::~MainTableViewController() = default;
+
+void MainTableViewController::viewDidLoad() {
+  TableViewController::viewDidLoad();
+  setUpBanner();
+  logFonts();
+
+  auto* refresh = new RefreshControl;
+  connect(refresh, &RefreshControl::valueChanged, this, &MainTableViewController::didFinishRefresh);
+  setRefreshControl(refresh);
+
+  if (NavigationController* navigation = navigationController()) {
+    navigation->navigationBar()->setBackgroundColor(Qt::black);
+  }
+  if (TabBarController* tabs = tabBarController()) {
+    tabs->tabBar()->setTintColor(QColor::fromRgbF(0, 0.62f, 0.93f, 1));
+  }
+  if (TabBarController* tabs = tabBarController()) {
+    tabs->tabBar()->setBackgroundColor(QColor::fromRgbF(0, 0, 0, 1));
+  }
+  readFeed();
+}
+
+// The banner advertisement is set up here, before anything else of the list.
+void MainTableViewController::setUpBanner() {}
+
+// The banner rides on the list's scrolling.
+void MainTableViewController::scrollViewDidScroll(TableView&) {}
+
+void MainTableViewController::logFonts() {
+  for (const QString& family : FontBook::familyNames()) {
+    services_.log.write(fontList(FontBook::fontNamesForFamilyName(family)));
+  }
+  services_.log.write("tt0106m0.TTF: " +
+                      fontList(FontBook::fontNamesForFamilyName(QString::fromLatin1(kLoggedFontFamily))));
+}
+
+void MainTableViewController::readFeed() {
+  feeds_.clear();
+  FeedReader reader([this] { tableView()->reloadData(); });
+  FeedDownload().read(services_.feedAddress, reader, services_.firstReadProgress);
+  feeds_ = reader.feeds();
+  // Also after a document that broke off: the records read so far show.
+  tableView()->reloadData();
+}
+
+int MainTableViewController::numberOfSectionsInTableView(TableView&) {
+  return 1;
+}
+
+int MainTableViewController::numberOfRowsInSection(TableView&, int) {
+  return static_cast<int>(feeds_.size());
+}
+
+TableViewCell* MainTableViewController::cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+  auto* cell = qobject_cast<EpisodeCustomCell*>(table.dequeueReusableCellWithIdentifier(
+      QString::fromLatin1(EpisodeCustomCell::kReuseIdentifier), indexPath));
+  if (cell == nullptr || indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= feeds_.size()) {
+    return cell;
+  }
+  const Episode& record = feeds_[static_cast<std::size_t>(indexPath.row)];
+
+  if (const auto font = FontBook::fontWithName(QString::fromLatin1(kTextLabelFont), kTextLabelPointSize)) {
+    cell->textLabel()->setFont(*font);
+  }
+  setViewBackgroundColor(*cell->contentView(), Qt::black);
+  const bool pad = isPad();
+  const std::optional<std::string> date = dateConverter_.convert(record.pubDate);
+  services_.log.write(date ? *date : std::string("(null)"));
+  cell->setParentViewController(this);
+  setViewTag(*cell->webButton(), indexPath.row);
+  setViewTag(*cell->playButton(), indexPath.row);
+  setViewTag(*cell->twitterButton(), indexPath.row);
+  cell->episodeLabel()->setText(QString::fromStdString(record.title));
+  const auto labelFont =
+      FontBook::fontWithName(QString::fromLatin1(kLabelFont), pad ? kPadPointSize : kPhonePointSize);
+  if (labelFont) {
+    cell->episodeLabel()->setFont(*labelFont);
+  }
+  cell->dateLabel()->setText(date ? QString::fromStdString(*date) : QString());
+  if (labelFont) {
+    cell->dateLabel()->setFont(*labelFont);
+  }
+  return cell;
+}
+
+void MainTableViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath&) {
+  performSegueWithIdentifier(QString::fromLatin1(SegueHandOver::kEpisodeDesc.data()), &table);
+}
+
+void MainTableViewController::prepareForSegue(StoryboardSegue& segue, QObject* sender) {
+  const std::optional<IndexPath> selected = tableView()->indexPathForSelectedRow();
+  const auto handOver =
+      SegueHandOver::choose(segue.identifier.toStdString(), viewTag(sender),
+                            selected ? std::optional<int>(selected->row) : std::nullopt, feeds_);
+  if (!handOver) {
+    return;
+  }
+  const QString value = QString::fromStdString(handOver->value);
+  if (handOver->property == SegueHandOver::Property::Url) {
+    if (auto* player = qobject_cast<EpisodeViewController*>(segue.destination)) {
+      player->setUrl(value);
+    } else if (auto* site = qobject_cast<WebViewController*>(segue.destination)) {
+      site->setUrl(value);
+    }
+  } else if (auto* description = qobject_cast<DescriptionViewController*>(segue.destination)) {
+    description->setDescription(value);
+  }
+}
+
+void MainTableViewController::didFinishRefresh() {
+  services_.log.write("Did finish refresh\n");
+  tableView()->reloadData();
+  if (RefreshControl* control = refreshControl()) {
+    control->endRefreshing();
+  }
+}
+
+}  // namespace farrowcast

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <vector>
+
+#include "feed/DateConverter.h"
+#include "feed/Episode.h"
+#include "ui/TableViewController.h"
+
+namespace farrowcast {
+
+struct ScreenServices;
+
+// The episode list: one section, one row per record of the feed, read once when the view loads (the list
+// is full when first shown). Rows open the player, the episode's page or its description through the
+// segues "episodePlay", "episodePage" and "episodeDesc".
+class MainTableViewController : public TableViewController {
+  Q_OBJECT
+
+ public:
+  explicit MainTableViewController(ScreenServices& services, QWidget* parent = nullptr);
+  ~MainTableViewController() override;
+
+  const std::vector<Episode>& feeds() const { return feeds_; }
+  ScreenServices& services() const { return services_; }
+
+  int numberOfSectionsInTableView(TableView& tableView) override;
+  int numberOfRowsInSection(TableView& tableView, int section) override;
+  TableViewCell* cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
+  void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
+  void scrollViewDidScroll(TableView& tableView) override;
+  void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
+
+ public slots:
+  // The refresh control's action: shows the same records again; the feed is not read again.
+  void didFinishRefresh();
+
+ protected:
+  void viewDidLoad() override;
+
+ private:
+  void setUpBanner();
+  void logFonts();
+  void readFeed();
+
+  ScreenServices& services_;
+  std::vector<Episode> feeds_;
+  DateConverter dateConverter_;
+};
+
+}  // namespace farrowcast

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "feed/FeedDownload.h"
+
+namespace farrowcast {
+
+class AppInformation;
+class Log;
+class OpenService;
+
+// What the screens need from the app, filled once at launch; the app keeps it alive while screens exist.
+struct ScreenServices {
+  Log& log;
+  OpenService& openService;
+  const AppInformation& appInformation;
+  std::string feedAddress;
+  std::string showSiteAddress;
+  std::string contactMailAddress;
+  // Where the feed's HTTP cache may be kept.
+  std::filesystem::path feedCacheFolder;
+  // Told the bytes read while the list reads the feed for the first time; answers false to cancel.
+  FeedDownload::Progress firstReadProgress;
+};
+
+}  // namespace farrowcast

@@ -1,0 +1,43 @@
+#include "screens/SegueHandOver.h"
+
+namespace farrowcast {
+
+namespace {
+
+const Episode* recordAt(const std::vector<Episode>& feeds, std::optional<int> row) {
+  if (!row || *row < 0 || static_cast<std::size_t>(*row) >= feeds.size()) {
+    return nullptr;
+  }
+  return &feeds[static_cast<std::size_t>(*row)];
+}
+
+}  // namespace
+
+std::optional<SegueHandOver> SegueHandOver::choose(std::string_view identifier, std::optional<int> senderTag,
+                                                   std::optional<int> selectedRow,
+                                                   const std::vector<Episode>& feeds) {
+  if (identifier == kEpisodePlay) {
+    const Episode* record = recordAt(feeds, senderTag);
+    if (record == nullptr || !record->mp3) {
+      return std::nullopt;
+    }
+    return SegueHandOver{Property::Url, *record->mp3};
+  }
+  if (identifier == kEpisodePage) {
+    const Episode* record = recordAt(feeds, senderTag);
+    if (record == nullptr) {
+      return std::nullopt;
+    }
+    return SegueHandOver{Property::Url, record->link};
+  }
+  if (identifier == kEpisodeDesc) {
+    const Episode* record = recordAt(feeds, selectedRow);
+    if (record == nullptr) {
+      return std::nullopt;
+    }
+    return SegueHandOver{Property::Description, record->description};
+  }
+  return std::nullopt;
+}
+
+}  // namespace farrowcast

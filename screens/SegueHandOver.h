@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "feed/Episode.h"
+
+namespace farrowcast {
+
+// What the episode list hands to the screen a segue opens: the row is the sender's tag for every segue but
+// "episodeDesc", which takes the selected row; "episodePlay" hands the record's "mp3" as the screen's url,
+// "episodePage" its "link", "episodeDesc" its "description" as the screen's description. A row outside the
+// records, a record without the value, or another identifier hands nothing over.
+class SegueHandOver final {
+ public:
+  enum class Property { Url, Description };
+
+  static constexpr std::string_view kEpisodePlay = "episodePlay";
+  static constexpr std::string_view kEpisodePage = "episodePage";
+  static constexpr std::string_view kEpisodeDesc = "episodeDesc";
+
+  static std::optional<SegueHandOver> choose(std::string_view identifier, std::optional<int> senderTag,
+                                             std::optional<int> selectedRow,
+                                             const std::vector<Episode>& feeds);
+
+  Property property;
+  std::string value;
+};
+
+}  // namespace farrowcast

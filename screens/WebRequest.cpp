@@ -1,0 +1,13 @@
+#include "screens/WebRequest.h"
+
+#include "screens/UrlEscaping.h"
+
+namespace farrowcast {
+
+QUrl webRequestUrl(std::string_view address) {
+  const std::string escaped = UrlEscaping::addPercentEscapes(address);
+  QUrl url(QString::fromStdString(escaped), QUrl::StrictMode);
+  return url.isValid() ? url : QUrl();
+}
+
+}  // namespace farrowcast

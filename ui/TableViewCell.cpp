@@ -1,0 +1,44 @@
+#include "ui/TableViewCell.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/Palette.h"
+
+namespace farrowcast {
+
+namespace {
+constexpr int kSelectionFrame = 2;
+}  // namespace
+
+TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
+    : QWidget(parent), reuseIdentifier_(std::move(reuseIdentifier)), contentView_(new QWidget(this)) {
+  setObjectName(QStringLiteral("tableViewCell"));
+  contentView_->setObjectName(QStringLiteral("contentView"));
+  textLabel_ = new QLabel(contentView_);
+  textLabel_->setObjectName(QStringLiteral("textLabel"));
+  textLabel_->setTextFormat(Qt::PlainText);
+  auto* layout = new QVBoxLayout(this);
+  // The frame around the content shows the selection.
+  layout->setContentsMargins(kSelectionFrame, kSelectionFrame, kSelectionFrame, kSelectionFrame);
+  layout->addWidget(contentView_);
+  setAutoFillBackground(true);
+  setSelected(false);
+}
+
+TableViewCell::~TableViewCell() = default;
+
+void TableViewCell::setSelected(bool selected) {
+  selected_ = selected;
+  const QColor frame = selected ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(Qt::black);
+  QPalette own = palette();
+  own.setColor(QPalette::Window, frame);
+  setPalette(own);
+  // The content keeps its own palette; only the frame changes.
+}
+
+QString TableViewCell::accessibleRowName() const {
+  return textLabel_->text().trimmed();
+}
+
+}  // namespace farrowcast
