@@ -1,6 +1,4 @@
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 
 #include <signal.h>
@@ -14,6 +12,7 @@
 
 #include <httplib.h>
 
+#include "tests/app/AppProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace farrowcast {
@@ -21,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::AppProcess;
 
 constexpr const char* kThreeEpisodes = R"(<?xml version="1.0"?>
 <rss version="2.0"><channel><title>Farrowcast</title>
@@ -84,46 +84,6 @@ class FeedHost final {
   int port_ = 0;
   std::atomic<bool> asked_{false};
   std::atomic<bool> stopping_{false};
-};
-
-// One run of the app's process with its own XDG folders.
-class AppProcess final {
- public:
-  AppProcess(const QString& feedAddress, const fs::path& home) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("FARROWCAST_TEST_FEED", feedAddress);
-    environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
-    environment.insert("XDG_CACHE_HOME", QString::fromStdString((home / "cache").string()));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process_.setProcessEnvironment(environment);
-  }
-  ~AppProcess() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-
-  void start(const QStringList& arguments) { process_.start(FARROWCAST_LAUNCH_DRIVER_PATH, arguments); }
-  bool waitForWindow() {
-    return QTest::qWaitFor(
-        [this] { return output_.append(process_.readAllStandardOutput()).contains("window painted"); },
-        60000);
-  }
-  void signal(int signalNumber) { ::kill(static_cast<pid_t>(process_.processId()), signalNumber); }
-  // The exit status, or -1 when it crashed or did not end in time.
-  int finish(int timeoutMs = 60000) {
-    if (!process_.waitForFinished(timeoutMs) || process_.exitStatus() != QProcess::NormalExit) {
-      return -1;
-    }
-    return process_.exitCode();
-  }
-  QByteArray errors() { return process_.readAllStandardError(); }
-
- private:
-  QProcess process_;
-  QByteArray output_;
 };
 
 }  // namespace
