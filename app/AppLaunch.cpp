@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <cstdio>
 #include <memory>
@@ -33,6 +34,11 @@
 #include "platform/SystemClock.h"
 #include "push/BackendClient.h"
 #include "ui/QtMainThread.h"
+
+// The resources of a static library are linked in only when something refers to them.
+static void initAppResources() {
+  Q_INIT_RESOURCE(app);
+}
 
 namespace farrowcast {
 namespace {
@@ -75,6 +81,8 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   QCoreApplication::setApplicationName("Farrowcast");
   QCoreApplication::setApplicationVersion(build::kProjectVersion);
   QGuiApplication::setDesktopFileName("org.farrowcast.Farrowcast");
+  initAppResources();
+  QApplication::setWindowIcon(QIcon(":/app/org.farrowcast.Farrowcast.svg"));
 
   const auto parsed = LaunchOptions::parse(QCoreApplication::arguments());
   if (const auto* problem = std::get_if<QString>(&parsed)) {
