@@ -72,6 +72,12 @@ void NotificationRegistrationService::registerForRemoteNotificationTypes(unsigne
   });
 }
 
+void NotificationRegistrationService::deliverRemoteNotification(const nlohmann::json& payload) {
+  if (delegate_) {
+    delegate_->didReceiveRemoteNotification(*this, payload);
+  }
+}
+
 void NotificationRegistrationService::answer() {
   if (!delegate_) {
     return;

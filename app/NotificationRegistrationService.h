@@ -43,6 +43,9 @@ class NotificationRegistrationService final : public Application {
 
   void registerForRemoteNotificationTypes(unsigned types) override;
 
+  // A notification for this device has arrived: the delegate gets the payload as it came. Main thread only.
+  void deliverRemoteNotification(const nlohmann::json& payload);
+
  private:
   std::variant<std::vector<std::uint8_t>, RegistrationError> deviceToken() const;
   void answer();

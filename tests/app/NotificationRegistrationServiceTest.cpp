@@ -27,7 +27,9 @@ class AnswerRecorder final : public ApplicationDelegate {
                                                         const RegistrationError& error) override {
     errors.push_back(error);
   }
-  void didReceiveRemoteNotification(Application&, const nlohmann::json&) override {}
+  void didReceiveRemoteNotification(Application&, const nlohmann::json& payload) override {
+    payloads.push_back(payload);
+  }
   void applicationWillResignActive(Application&) override {}
   void applicationDidEnterBackground(Application&) override {}
   void applicationWillEnterForeground(Application&) override {}
@@ -38,6 +40,7 @@ class AnswerRecorder final : public ApplicationDelegate {
 
   std::vector<Token> tokens;
   std::vector<RegistrationError> errors;
+  std::vector<nlohmann::json> payloads;
 };
 
 fs::path tokenFile(const fs::path& data) {
@@ -142,6 +145,19 @@ class NotificationRegistrationServiceTest : public QObject {
     QCOMPARE(answer.errors[0].code, code);
     QVERIFY(!answer.errors[0].description.empty());
     QVERIFY(!fs::exists(tokenFile(data)));
+  }
+
+  void delivered_payload_reaches_the_delegate_as_it_came() {
+    QtMainThread main;
+    test::TempDir data;
+    NotificationRegistrationService service(main, data.path(), true);
+    AnswerRecorder recorder;
+    service.setDelegate(&recorder);
+    const auto payload =
+        nlohmann::json::parse(R"({"aps":{"alert":"New episode","badge":2},"extra":[1,"x"]})");
+    service.deliverRemoteNotification(payload);
+    QCOMPARE(recorder.payloads.size(), std::size_t{1});
+    QVERIFY(recorder.payloads[0] == payload);
   }
 
   void no_answer_after_the_service_is_gone() {
