@@ -1,6 +1,6 @@
-#include <QApplication>
+#include "app/AppLaunch.h"
+#include "app/LaunchSettings.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  return 0;
+  return farrowcast::runApplication(argc, argv, farrowcast::LaunchSettings::fromBuild());
 }

@@ -1,0 +1,161 @@
+#include "app/AppLaunch.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <cstdio>
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "app/AppFolders.h"
+#include "app/AudioSession.h"
+#include "app/DesktopPushBackend.h"
+#include "app/FirstPaint.h"
+#include "app/LaunchOptions.h"
+#include "app/LaunchSettings.h"
+#include "app/LaunchSplash.h"
+#include "app/MainWindowFactory.h"
+#include "app/NotificationRegistrationService.h"
+#include "app/TerminationSignals.h"
+#include "app/WindowGeometry.h"
+#include "backend/NetworkActivityIndicator.h"
+#include "farrowcast/BuildSettings.h"
+#include "platform/AppInformation.h"
+#include "platform/EnvironmentPreferredLanguages.h"
+#include "platform/FileIconBadge.h"
+#include "platform/IcuSystemTimeZone.h"
+#include "platform/LinuxDeviceInformation.h"
+#include "platform/PrivateFolder.h"
+#include "platform/RandomUuidGenerator.h"
+#include "platform/StderrLog.h"
+#include "platform/SystemClock.h"
+#include "push/BackendClient.h"
+#include "ui/QtMainThread.h"
+
+// The resources of a static library are linked in only when something refers to them.
+static void initAppResources() {
+  Q_INIT_RESOURCE(app);
+}
+
+namespace farrowcast {
+namespace {
+
+// A signal nobody has acted on this long after it came ends a blocked first read at once.
+constexpr std::chrono::milliseconds kSignalGrace{500};
+
+// The desktop has no status bar; the backend's traffic shows nowhere.
+class NoNetworkActivityIndicator final : public NetworkActivityIndicator {
+ public:
+  void setNetworkActivityIndicatorVisible(bool) override {}
+};
+
+QSize defaultWindowSize(UserInterfaceIdiom idiom) {
+  return idiom == UserInterfaceIdiom::Pad ? QSize(820, 1000) : QSize(420, 760);
+}
+
+// Saves the window as PNG once it has first been painted, then quits with the outcome as status.
+void saveScreenshotWhenShown(QWidget& window, const QString& file) {
+  auto* firstPaint = new FirstPaint(&window);
+  QObject::connect(firstPaint, &FirstPaint::painted, &window, [&window, file] {
+    const bool saved = window.grab().save(file, "PNG");
+    if (!saved) {
+      std::fprintf(stderr, "farrowcast: could not write the screenshot to %s\n", qPrintable(file));
+    }
+    QCoreApplication::exit(saved ? 0 : 1);
+  });
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, const LaunchSettings& settings) {
+  // The web engine's sandbox cannot run as root; everyone else keeps it.
+  if (::geteuid() == 0) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  }
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  // No organisation name: the folders are exactly $XDG_*_HOME/Farrowcast.
+  QCoreApplication::setApplicationName("Farrowcast");
+  QCoreApplication::setApplicationVersion(build::kProjectVersion);
+  QGuiApplication::setDesktopFileName("org.farrowcast.Farrowcast");
+  initAppResources();
+  QApplication::setWindowIcon(QIcon(":/app/org.farrowcast.Farrowcast.svg"));
+
+  const auto parsed = LaunchOptions::parse(QCoreApplication::arguments());
+  if (const auto* problem = std::get_if<QString>(&parsed)) {
+    std::fprintf(stderr, "farrowcast: %s\n", qPrintable(*problem));
+    return 2;
+  }
+  const auto& options = std::get<LaunchOptions>(parsed);
+  DeviceIdiom::setCurrent(options.idiom);
+
+  TerminationSignals terminationSignals;
+  const AppFolders folders = AppFolders::fromStandardPaths();
+  StderrLog log("farrowcast");
+
+  QtMainThread mainThread;
+  SystemClock clock;
+  RandomUuidGenerator uuids;
+  IcuSystemTimeZone timeZone;
+  FileIconBadge iconBadge(PrivateFolder(folders.data), log);
+  const AppInformation appInformation = AppInformation::forThisBuild();
+  LinuxDeviceInformation device;
+  EnvironmentPreferredLanguages languages;
+  NoNetworkActivityIndicator indicator;
+
+  BackendClient client({folders.data, clock, uuids, timeZone, iconBadge, appInformation, log});
+  DesktopPushBackend backend(client, {mainThread, indicator, device, languages}, settings.backend,
+                             settings.transport);
+  NotificationRegistrationService registration(mainThread, folders.data, settings.backend.isConfigured());
+  DesktopAudioSession audioSession;
+  AppDelegate delegate(
+      {backend, audioSession, log, settings.backend.applicationId, settings.backend.clientKey});
+  registration.setDelegate(&delegate);
+  delegate.didFinishLaunchingWithOptions(registration);
+
+  // The list reads the whole feed while its view loads, before the window shows: the splash stands in
+  // meanwhile, and a signal cancels the read and ends the process, since a quit() would be lost here.
+  std::unique_ptr<QWidget> window;
+  {
+    LaunchSplash splash(QString::fromStdString(settings.feedAddress));
+    splash.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      splash.move(screen->availableGeometry().center() - splash.rect().center());
+    }
+    splash.show();
+    TerminationSignals::Deadline deadline(kSignalGrace);
+    MainWindowInputs inputs{log, settings, folders, appInformation,
+                            splash.progress([] { return TerminationSignals::pending() == 0; })};
+    window = makeMainWindow(inputs);
+    if (TerminationSignals::pending() == 0) {
+      WindowGeometry(QString::fromStdString(folders.config.string()))
+          .restore(*window, defaultWindowSize(options.idiom));
+      window->show();
+    }
+  }
+  if (const int signalNumber = TerminationSignals::pending()) {
+    return 128 + signalNumber;
+  }
+
+  QObject::connect(&terminationSignals, &TerminationSignals::received, &application, &QCoreApplication::quit);
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
+    WindowGeometry(QString::fromStdString(folders.config.string())).save(*window);
+    delegate.applicationWillTerminate(registration);
+  });
+  QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+      delegate.applicationDidBecomeActive(registration);
+    } else {
+      delegate.applicationWillResignActive(registration);
+    }
+  });
+  if (!options.screenshotFile.isEmpty()) {
+    saveScreenshotWhenShown(*window, options.screenshotFile);
+  }
+  return QApplication::exec();
+}
+
+}  // namespace farrowcast

@@ -1,0 +1,212 @@
+// Launches the app's process against feeds served on loopback and waits for the first paint of its window
+// (the list is full by then). Both goals are ratios measured in one run:
+//   launch_ratio  = launch to first paint with 1,000 items / with an empty feed          (goal <= 1.5)
+//   memory_ratio  = (RSS with 10,000 items - RSS with an empty feed) / the records' bytes (goal <= 2)
+// Medians of several launches each, alternating the feeds so that drift hits both alike.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "bench/feed/FeedGenerator.h"
+#include "feed/FeedReader.h"
+
+extern char** environ;
+
+namespace farrowcast::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Serves /N.xml: the generated feed of N items.
+class FeedServer final {
+ public:
+  explicit FeedServer(const std::vector<int>& sizes) {
+    for (const int size : sizes) {
+      feeds_[size] = generateFeed(size);
+    }
+    server_.Get(R"(/(\d+)\.xml)", [this](const httplib::Request& request, httplib::Response& response) {
+      const auto feed = feeds_.find(std::stoi(request.matches[1]));
+      if (feed == feeds_.end()) {
+        response.status = 404;
+        return;
+      }
+      response.set_content(feed->second, "application/rss+xml");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ~FeedServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string address(int size) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::to_string(size) + ".xml";
+  }
+  const std::string& feed(int size) const { return feeds_.at(size); }
+
+ private:
+  std::map<int, std::string> feeds_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+struct Launch {
+  double secondsToFirstPaint = 0;
+  long rssKiB = 0;
+};
+
+long rssKiBOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+    status.ignore(4096, '\n');
+  }
+  return 0;
+}
+
+// One launch with private XDG folders; the process is ended once it has been measured.
+Launch launchOnce(const std::string& feedAddress, const std::filesystem::path& home) {
+  std::filesystem::remove_all(home);
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string variable = *entry;
+    if (!variable.starts_with("XDG_") && !variable.starts_with("FARROWCAST_TEST_") &&
+        !variable.starts_with("QT_QPA_PLATFORM=")) {
+      variables.push_back(variable);
+    }
+  }
+  variables.push_back("QT_QPA_PLATFORM=offscreen");
+  variables.push_back("FARROWCAST_TEST_FEED=" + feedAddress);
+  for (const char* kind : {"DATA", "CONFIG", "CACHE"}) {
+    variables.push_back(std::string("XDG_") + kind + "_HOME=" + (home / kind).string());
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
+
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char program[] = FARROWCAST_LAUNCH_DRIVER_PATH;
+  char* argv[] = {program, nullptr};
+  pid_t pid = -1;
+  const Clock::time_point started = Clock::now();
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  if (spawned != 0) {
+    ::close(output[0]);
+    throw std::runtime_error("cannot start the app");
+  }
+
+  std::string seen;
+  char buffer[256];
+  ssize_t count = 0;
+  while (seen.find("window painted") == std::string::npos &&
+         (count = ::read(output[0], buffer, sizeof buffer)) > 0) {
+    seen.append(buffer, static_cast<std::size_t>(count));
+  }
+  Launch launch;
+  launch.secondsToFirstPaint = std::chrono::duration<double>(Clock::now() - started).count();
+  launch.rssKiB = rssKiBOf(pid);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(output[0]);
+  if (seen.find("window painted") == std::string::npos) {
+    throw std::runtime_error("the app ended before its window was painted");
+  }
+  return launch;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The bytes of the records themselves: every field's text.
+double recordBytes(const std::string& feed) {
+  FeedReader reader;
+  reader.parse(feed);
+  reader.finish();
+  double bytes = 0;
+  for (const Episode& episode : reader.feeds()) {
+    bytes += static_cast<double>(episode.title.size() + episode.link.size() + episode.description.size() +
+                                 episode.pubDate.size() + (episode.mp3 ? episode.mp3->size() : 0));
+  }
+  return bytes;
+}
+
+std::filesystem::path scratchHome() {
+  return std::filesystem::temp_directory_path() / ("farrowcast-launch-bench-" + std::to_string(::getpid()));
+}
+
+void BM_LaunchToFirstPaint_1000ItemsVsEmpty(benchmark::State& state) {
+  const FeedServer server({0, 1000});
+  const auto home = scratchHome();
+  launchOnce(server.address(0), home);  // warms the disk cache and fontconfig's
+  std::vector<double> empty, full;
+  for (auto _ : state) {
+    empty.push_back(launchOnce(server.address(0), home).secondsToFirstPaint);
+    full.push_back(launchOnce(server.address(1000), home).secondsToFirstPaint);
+  }
+  std::filesystem::remove_all(home);
+  state.counters["empty_ms"] = median(empty) * 1000;
+  state.counters["items_1000_ms"] = median(full) * 1000;
+  state.counters["launch_ratio"] = median(full) / median(empty);
+}
+BENCHMARK(BM_LaunchToFirstPaint_1000ItemsVsEmpty)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+void BM_MemoryAtFirstPaint_10000ItemsVsEmpty(benchmark::State& state) {
+  const FeedServer server({0, 10000});
+  const auto home = scratchHome();
+  std::vector<double> empty, full;
+  for (auto _ : state) {
+    empty.push_back(static_cast<double>(launchOnce(server.address(0), home).rssKiB) * 1024);
+    full.push_back(static_cast<double>(launchOnce(server.address(10000), home).rssKiB) * 1024);
+  }
+  std::filesystem::remove_all(home);
+  const double records = recordBytes(server.feed(10000));
+  state.counters["empty_rss_MiB"] = median(empty) / (1 << 20);
+  state.counters["items_10000_rss_MiB"] = median(full) / (1 << 20);
+  state.counters["records_MiB"] = records / (1 << 20);
+  state.counters["memory_ratio"] = (median(full) - median(empty)) / records;
+}
+BENCHMARK(BM_MemoryAtFirstPaint_10000ItemsVsEmpty)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace farrowcast::bench
+
+BENCHMARK_MAIN();

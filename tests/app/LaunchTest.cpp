@@ -1,0 +1,179 @@
+#include <QImage>
+#include <QTest>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+#include "tests/app/AppProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace farrowcast {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test::AppProcess;
+
+constexpr const char* kThreeEpisodes = R"(<?xml version="1.0"?>
+<rss version="2.0"><channel><title>Farrowcast</title>
+<item><title>First</title><link>http://127.0.0.1:9/1</link><description>One</description>
+<pubDate>Mon, 06 Jan 2025 08:00:00 +0000</pubDate></item>
+<item><title>Second</title><link>http://127.0.0.1:9/2</link><description>Two</description>
+<pubDate>Mon, 13 Jan 2025 08:00:00 +0000</pubDate></item>
+<item><title>Third</title><link>http://127.0.0.1:9/3</link><description>Three</description>
+<pubDate>Mon, 20 Jan 2025 08:00:00 +0000</pubDate></item>
+</channel></rss>
+)";
+
+// A feed host on loopback. Whole: the feed at once. Trickling: an endless feed, one item every 50 ms.
+// Silent: headers, then nothing at all.
+class FeedHost final {
+ public:
+  enum class Mode { Whole, Trickling, Silent };
+
+  explicit FeedHost(Mode mode) {
+    server_.Get("/feed.xml", [this, mode](const httplib::Request&, httplib::Response& response) {
+      asked_ = true;
+      if (mode == Mode::Whole) {
+        response.set_content(kThreeEpisodes, "application/rss+xml");
+        return;
+      }
+      response.set_chunked_content_provider(
+          "application/rss+xml", [this, mode](std::size_t offset, httplib::DataSink& sink) {
+            if (offset == 0 && mode == Mode::Trickling) {
+              const std::string head = "<?xml version=\"1.0\"?><rss><channel>";
+              return sink.write(head.data(), head.size());
+            }
+            std::this_thread::sleep_for(50ms);
+            if (stopping_ || !sink.is_writable()) {
+              return false;
+            }
+            if (mode == Mode::Silent) {
+              return true;
+            }
+            const std::string item = "<item><title>More</title><pubDate>x</pubDate></item>\n";
+            return sink.write(item.data(), item.size());
+          });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  ~FeedHost() {
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+  }
+
+  QString address() const { return QString("http://127.0.0.1:%1/feed.xml").arg(port_); }
+  bool asked() const { return asked_; }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<bool> asked_{false};
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace
+
+class LaunchTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void screenshot_is_written_once_the_list_shows_then_the_app_quits_data() {
+    QTest::addColumn<QString>("idiom");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("phone_by_default") << QString() << QSize(420, 760);
+    QTest::newRow("pad_when_asked") << "pad" << QSize(820, 1000);
+  }
+  void screenshot_is_written_once_the_list_shows_then_the_app_quits() {
+    QFETCH(QString, idiom);
+    QFETCH(QSize, size);
+    FeedHost host(FeedHost::Mode::Whole);
+    test::TempDir home;
+    const QString file = QString::fromStdString((home.path() / "list.png").string());
+    AppProcess app(host.address(), home.path());
+    QStringList arguments{"--screenshot", file};
+    if (!idiom.isEmpty()) {
+      arguments << "--idiom" << idiom;
+    }
+    app.start(arguments);
+    QCOMPARE(app.finish(), 0);
+    const QImage image(file);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), size);
+  }
+
+  void unusable_arguments_end_with_a_message_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("unknown_idiom") << QStringList{"--idiom", "tablet"};
+    QTest::newRow("screenshot_without_file") << QStringList{"--screenshot"};
+    QTest::newRow("unknown_option") << QStringList{"--colour", "red"};
+    QTest::newRow("stray_argument") << QStringList{"episodes.xml"};
+  }
+  void unusable_arguments_end_with_a_message() {
+    QFETCH(QStringList, arguments);
+    FeedHost host(FeedHost::Mode::Whole);
+    test::TempDir home;
+    AppProcess app(host.address(), home.path());
+    app.start(arguments);
+    QCOMPARE(app.finish(), 2);
+    QVERIFY(app.errors().contains("farrowcast: "));
+    QVERIFY(!host.asked());
+  }
+
+  void signal_during_the_first_read_ends_the_process_at_once_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("sigterm_while_bytes_arrive") << int(SIGTERM) << false;
+    QTest::newRow("sigint_while_bytes_arrive") << int(SIGINT) << false;
+    QTest::newRow("sigterm_while_the_server_is_silent") << int(SIGTERM) << true;
+  }
+  void signal_during_the_first_read_ends_the_process_at_once() {
+    QFETCH(int, signalNumber);
+    QFETCH(bool, silent);
+    FeedHost host(silent ? FeedHost::Mode::Silent : FeedHost::Mode::Trickling);
+    test::TempDir home;
+    AppProcess app(host.address(), home.path());
+    app.start({});
+    QVERIFY(QTest::qWaitFor([&] { return host.asked(); }, 60000));
+    QTest::qWait(300);
+    app.signal(signalNumber);
+    // Far below the read's own stall time-out (30 s) and total time-out (120 s).
+    QCOMPARE(app.finish(10000), 128 + signalNumber);
+  }
+
+  void signal_after_the_window_shows_quits_cleanly_and_keeps_the_geometry_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("sigterm") << int(SIGTERM);
+    QTest::newRow("sigint") << int(SIGINT);
+  }
+  void signal_after_the_window_shows_quits_cleanly_and_keeps_the_geometry() {
+    QFETCH(int, signalNumber);
+    FeedHost host(FeedHost::Mode::Whole);
+    test::TempDir home;
+    AppProcess app(host.address(), home.path());
+    app.start({});
+    QVERIFY(app.waitForWindow());
+    app.signal(signalNumber);
+    QCOMPARE(app.finish(), 0);
+    QVERIFY(fs::exists(home.path() / "config" / "Farrowcast" / "window.conf"));
+  }
+};
+
+}  // namespace farrowcast
+
+QTEST_GUILESS_MAIN(farrowcast::LaunchTest)
+#include "LaunchTest.moc"
