@@ -9,7 +9,7 @@
 #include "backend/ReplyReader.h"
 #include "backend/RetryingRunner.h"
 #include "backend/TimerService.h"
-#include "backend/WorkQueue.h"
+#include "platform/WorkQueue.h"
 
 namespace farrowcast {
 

@@ -2,7 +2,7 @@
 
 #include "backend/BackendCommand.h"
 #include "backend/BackendCommandResult.h"
-#include "backend/Pending.h"
+#include "platform/Pending.h"
 
 namespace farrowcast {
 

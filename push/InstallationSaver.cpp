@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "backend/CommandRunner.h"
-#include "backend/WorkQueue.h"
 #include "platform/MainThread.h"
+#include "platform/WorkQueue.h"
 #include "push/BackendClient.h"
 #include "push/InstallationRecord.h"
 #include "push/SaveSteps.h"

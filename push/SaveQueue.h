@@ -5,7 +5,7 @@
 #include <optional>
 #include <variant>
 
-#include "backend/Pending.h"
+#include "platform/Pending.h"
 
 namespace farrowcast {
 

@@ -29,12 +29,18 @@ nlohmann::json encodeChange(const FieldChange& change) {
 
 BackendCommand buildCommand(const InstallationRecord& record, const ChangeSet& changes,
                             UuidGenerator& uuids) {
-  nlohmann::json data = nlohmann::json::object();
-  for (const auto& [key, change] : changes.changes())
-    data[key] = encodeChange(change);
   const auto objectId = record.objectId();
-  if (objectId)
+  nlohmann::json data = nlohmann::json::object();
+  if (objectId) {
+    for (const auto& [key, change] : changes.changes())
+      data[key] = encodeChange(change);
     data["objectId"] = *objectId;
+  } else {
+    // A create makes the whole record on the backend, whatever made the record new: a record taken back
+    // from the device after a lost re-creation holds confirmed fields that its changes do not repeat.
+    data = record.confirmedValues();
+    changes.applyTo(data);
+  }
   nlohmann::json params = {{"classname", record.className()}, {"data", std::move(data)}};
   return BackendCommand(objectId ? "update" : "create", std::move(params), std::nullopt, uuids);
 }

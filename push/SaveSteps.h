@@ -20,7 +20,8 @@ namespace save_steps {
 
 // A set change is sent as its JSON value, a remove as {"__op": "Delete"}.
 nlohmann::json encodeChange(const FieldChange& change);
-// "create" while the record has no backend identifier, else "update" with "objectId" in "data".
+// "update" with the changes and "objectId" in "data" while the record has a backend identifier; else
+// "create" with every field the record holds once the changes are applied.
 BackendCommand buildCommand(const InstallationRecord& record, const ChangeSet& changes, UuidGenerator& uuids);
 // Confirms the first pending change set and takes the identifier, times and reported values from the
 // result. A result that is not a dictionary confirms nothing and gives the error to fail the save with.

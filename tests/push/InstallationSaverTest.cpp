@@ -406,8 +406,16 @@ TEST_P(RecreationTest, UpdateOfAMissingRecordCreatesItAgain) {
   EXPECT_EQ(runner.count(), 3u);
   app.reset();
   auto next = launch();
-  EXPECT_EQ(next->client.currentInstallation()->objectId(),
+  const auto nextRecord = next->registerToken();
+  EXPECT_EQ(nextRecord->objectId(),
             GetParam().lostAgain ? std::nullopt : std::optional<std::string>("Hy9cA3lr"));
+  // The next launch's save creates a lost record whole, though only the token and channels changed.
+  save(*next, nextRecord);
+  const BackendCommand after = sent(3);
+  EXPECT_EQ(after.operation(), GetParam().lostAgain ? "create" : "update");
+  if (GetParam().lostAgain) {
+    EXPECT_EQ(keysOf(after.params()["data"]), kTenFields);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RecreationTest,

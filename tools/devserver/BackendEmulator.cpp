@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr int kInvalidRequest = 400;
+constexpr int kMissingRequiredField = 135;
 // Delayed answers each hold a worker; leave room for the client's requests and the control calls.
 constexpr size_t kWorkers = 24;
 const auto kDump = nlohmann::json::error_handler_t::replace;
@@ -172,6 +173,12 @@ BackendEmulator::Reply BackendEmulator::answer(const httplib::Request& request, 
 
   std::string error;
   if (operation == "create") {
+    // A backend makes no installation it could not address: these fields must come with the create.
+    for (const char* key : {"deviceType", "installationId"}) {
+      if (!data->contains(key) || !(*data)[key].is_string())
+        return {400, kJson,
+                errorBody(kMissingRequiredField, std::string(key) + " must be specified in a create")};
+    }
     const auto saved = store_.create(*data, error);
     if (!saved)
       return {500, kJson, errorBody(1, error)};

@@ -107,6 +107,9 @@ struct Call {
   long clockOffsetSeconds = 0;  // how far the signer's clock is from the emulator's
 };
 
+// The least a create must carry.
+const json kData = {{"deviceType", "ios"}, {"installationId", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"}};
+
 Call createCall(json data) {
   Call call;
   call.body = installationBody(std::move(data));
@@ -171,8 +174,11 @@ const std::regex kTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
 
 // A create stores the fields and answers the identifier and time; an update merges, deleting on request.
 TEST_F(BackendEmulatorTest, CreateThenUpdateRoundTrip) {
-  const auto created = post(createCall(
-      {{"deviceType", "ios"}, {"channels", {"marlune"}}, {"badge", 0}, {"timeZone", "Europe/Berlin"}}));
+  const auto created = post(createCall({{"deviceType", "ios"},
+                                        {"installationId", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"},
+                                        {"channels", {"marlune"}},
+                                        {"badge", 0},
+                                        {"timeZone", "Europe/Berlin"}}));
   ASSERT_TRUE(created);
   EXPECT_EQ(created->status, 200);
   EXPECT_EQ(created->get_header_value("Content-Type"), "application/json; charset=utf-8");
@@ -214,7 +220,7 @@ TEST_F(BackendEmulatorTest, InstallationsOutliveTheServer) {
   std::string error;
   server_ = DevServer::start(options, error);
   ASSERT_TRUE(server_) << error;
-  const std::string id = create({{"deviceType", "ios"}})["result"]["data"]["objectId"];
+  const std::string id = create(kData)["result"]["data"]["objectId"];
   struct stat info {};
   ASSERT_EQ(::stat(state.file("installations.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -254,8 +260,6 @@ TEST_P(RejectedRequestTest, ChangesNothing) {
   EXPECT_EQ(log[0]["signatureOk"].get<bool>(), GetParam().status != 401) << log[0]["signatureProblem"];
 }
 
-const json kData = {{"deviceType", "ios"}};
-
 INSTANTIATE_TEST_SUITE_P(
     Requests, RejectedRequestTest,
     ::testing::Values(
@@ -276,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"otherClass", adjusted(createCall(kData), [](Call& c) { c.body["classname"] = "_User"; }),
                   400},
         Rejection{"updateWithoutObjectId", updateCall(kData), 400},
+        Rejection{"createWithoutDeviceType",
+                  createCall({{"installationId", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"}}), 400},
+        Rejection{"createWithoutInstallationId", createCall({{"deviceType", "ios"}, {"deviceToken", "0aff"}}),
+                  400},
         Rejection{"unknownOperation", adjusted(createCall(kData), [](Call& c) { c.operation = "delete"; }),
                   404}),
     [](const auto& row) { return std::string(row.param.name); });

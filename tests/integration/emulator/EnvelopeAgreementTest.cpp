@@ -66,8 +66,10 @@ class EnvelopeAgreementTest : public ::testing::Test {
 
 // A create and an update built by the envelope pass the emulator's checks; the wrong key does not.
 TEST_F(EnvelopeAgreementTest, EnvelopeRequestsVerify) {
-  const auto created = send(DevServer::kDemoClientKey, "create",
-                            {{"classname", "_Installation"}, {"data", {{"deviceType", "ios"}}}});
+  const auto created =
+      send(DevServer::kDemoClientKey, "create",
+           {{"classname", "_Installation"},
+            {"data", {{"deviceType", "ios"}, {"installationId", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"}}}});
   ASSERT_TRUE(created);
   ASSERT_EQ(created->status, 200) << created->body;
   const std::string id = json::parse(created->body)["result"]["data"]["objectId"];
@@ -77,8 +79,10 @@ TEST_F(EnvelopeAgreementTest, EnvelopeRequestsVerify) {
   ASSERT_TRUE(updated);
   EXPECT_EQ(updated->status, 200) << updated->body;
 
-  const auto refused = send(std::string(40, 'Z'), "create",
-                            {{"classname", "_Installation"}, {"data", {{"deviceType", "ios"}}}});
+  const auto refused =
+      send(std::string(40, 'Z'), "create",
+           {{"classname", "_Installation"},
+            {"data", {{"deviceType", "ios"}, {"installationId", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"}}}});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);
 

@@ -135,6 +135,34 @@ TEST_F(InstallationSaveIntegrationTest, MissingRecordIsCreatedAgain) {
       server_->installations().value_or(json::object()).contains(second["objectId"].get<std::string>()));
 }
 
+// The backend lost the record, and creating it again failed too: the record is kept with its confirmed
+// fields but no backend identifier. The next launch creates it whole, which the backend accepts, and the
+// launch after that updates that one object.
+TEST_F(InstallationSaveIntegrationTest, FailedRecreationIsCreatedWholeByTheNextLaunch) {
+  const json first = launch();
+  ASSERT_EQ(first["succeeded"], true) << first;
+  ASSERT_TRUE(server_->reset());
+  ASSERT_TRUE(server_->addFaults({{"kind", "code101"}, {"times", 2}}));
+  const json lost = launch();
+  EXPECT_EQ(lost["succeeded"], false) << lost;
+  EXPECT_EQ(lost["code"], 101);
+
+  const json good = launch();
+  EXPECT_EQ(good["succeeded"], true) << good;
+  const json after = launch();
+  EXPECT_EQ(after["succeeded"], true) << after;
+  EXPECT_EQ(after["objectId"], good["objectId"]);
+  EXPECT_EQ(after["installationId"], first["installationId"]);
+
+  const json sent = requests();
+  ASSERT_EQ(sent.size(), 4u) << sent;
+  EXPECT_EQ(sent[2]["path"], "/2/create");
+  EXPECT_EQ(keysOf(sent[2]["body"]["data"]), kTenFields);
+  EXPECT_EQ(sent[3]["path"], "/2/update");
+  EXPECT_EQ(keysOf(server_->installations().value_or(json::object())),
+            (std::set<std::string>{good["objectId"].get<std::string>()}));
+}
+
 // With the backend down the save fails and stores no identifier; the next launch creates the record, with
 // the same installation identifier.
 TEST_F(InstallationSaveIntegrationTest, BackendDownLeavesNoIdentifierAndNextLaunchCreates) {

@@ -1,4 +1,4 @@
-#include "backend/WorkQueue.h"
+#include "platform/WorkQueue.h"
 
 #include <condition_variable>
 #include <deque>
