@@ -49,9 +49,12 @@ std::string formatUtcTime(UtcTime time, UtcTimeForm form) {
                      NumberText::integer(clock.hours().count(), 2) + ":" +
                      NumberText::integer(clock.minutes().count(), 2) + ":" +
                      NumberText::integer(clock.seconds().count(), 2);
-  if (form == UtcTimeForm::kMilliseconds)
-    text += "." + NumberText::integer(clock.subseconds().count(), 3);
-  return text + "Z";
+  if (form == UtcTimeForm::kMilliseconds) {
+    text += '.';
+    text += NumberText::integer(clock.subseconds().count(), 3);
+  }
+  text += 'Z';
+  return text;
 }
 
 }  // namespace farrowcast
