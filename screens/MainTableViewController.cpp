@@ -119,7 +119,7 @@ TableViewCell* MainTableViewController::cellForRowAtIndexPath(TableView& table, 
   }
   const Episode& record = feeds_[static_cast<std::size_t>(indexPath.row)];
 
-  if (const auto font = FontBook::fontWithName(QString::fromLatin1(kTextLabelFont), kTextLabelPointSize)) {
+  if (const auto font = fontWithName(kTextLabelFont, kTextLabelPointSize)) {
     cell->textLabel()->setFont(*font);
   }
   setViewBackgroundColor(*cell->contentView(), Qt::black);
@@ -141,6 +141,17 @@ TableViewCell* MainTableViewController::cellForRowAtIndexPath(TableView& table, 
     cell->dateLabel()->setFont(*labelFont);
   }
   return cell;
+}
+
+std::optional<QFont> MainTableViewController::fontWithName(const char* name, qreal pointSize) {
+  for (const auto& [key, font] : fonts_) {
+    if (key.first == name && key.second == pointSize) {
+      return font;
+    }
+  }
+  fonts_.emplace_back(std::make_pair(name, pointSize),
+                      FontBook::fontWithName(QString::fromLatin1(name), pointSize));
+  return fonts_.back().second;
 }
 
 void MainTableViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath&) {

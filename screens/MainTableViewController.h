@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "feed/DateConverter.h"
@@ -42,8 +45,12 @@ class MainTableViewController : public TableViewController {
   void logFonts();
   void readFeed();
 
+  // The fonts asked for by name, looked up once per size: the installed fonts do not change under a list.
+  std::optional<QFont> fontWithName(const char* name, qreal pointSize);
+
   ScreenServices& services_;
   std::vector<Episode> feeds_;
+  std::vector<std::pair<std::pair<const char*, qreal>, std::optional<QFont>>> fonts_;
   DateConverter dateConverter_;
 };
 

@@ -25,6 +25,10 @@ QPalette paletteOn(QPalette base, const QColor& background) {
 }
 
 void setViewBackgroundColor(QWidget& view, const QColor& background) {
+  if (view.autoFillBackground() && view.testAttribute(Qt::WA_SetPalette) &&
+      view.palette().color(QPalette::Window) == background) {
+    return;  // already so: a new palette would be sent down to every child again
+  }
   view.setAutoFillBackground(true);
   view.setPalette(paletteOn(view.palette(), background));
 }
