@@ -34,6 +34,7 @@
 #include "platform/SystemClock.h"
 #include "push/BackendClient.h"
 #include "ui/QtMainThread.h"
+#include "ui/XdgOpenService.h"
 
 // The resources of a static library are linked in only when something refers to them.
 static void initAppResources() {
@@ -118,17 +119,19 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
 
   // The list reads the whole feed while its view loads, before the window shows: the splash stands in
   // meanwhile, and a signal cancels the read and ends the process, since a quit() would be lost here.
+  LaunchSplash splash(QString::fromStdString(settings.feedAddress));
+  splash.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    splash.move(screen->availableGeometry().center() - splash.rect().center());
+  }
+  splash.show();
+  XdgOpenService openService;
+  MainWindowInputs inputs{
+      log,     openService,    settings,
+      folders, appInformation, splash.progress([] { return TerminationSignals::pending() == 0; })};
   std::unique_ptr<QWidget> window;
   {
-    LaunchSplash splash(QString::fromStdString(settings.feedAddress));
-    splash.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      splash.move(screen->availableGeometry().center() - splash.rect().center());
-    }
-    splash.show();
-    TerminationSignals::Deadline deadline(kSignalGrace);
-    MainWindowInputs inputs{log, settings, folders, appInformation,
-                            splash.progress([] { return TerminationSignals::pending() == 0; })};
+    const TerminationSignals::Deadline deadline(kSignalGrace);
     window = makeMainWindow(inputs);
     if (TerminationSignals::pending() == 0) {
       WindowGeometry(QString::fromStdString(folders.config.string()))
@@ -136,6 +139,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
       window->show();
     }
   }
+  splash.close();
   if (const int signalNumber = TerminationSignals::pending()) {
     return 128 + signalNumber;
   }

@@ -9,12 +9,14 @@ namespace farrowcast {
 
 class AppInformation;
 class Log;
+class OpenService;
 struct AppFolders;
 struct LaunchSettings;
 
 // What the screens are built with; every reference outlives the window.
 struct MainWindowInputs {
   Log& log;
+  OpenService& openService;
   const LaunchSettings& settings;
   const AppFolders& folders;
   const AppInformation& appInformation;
