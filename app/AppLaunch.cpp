@@ -17,8 +17,8 @@
 #include "app/LaunchOptions.h"
 #include "app/LaunchSettings.h"
 #include "app/LaunchSplash.h"
-#include "app/MainWindowFactory.h"
 #include "app/NotificationRegistrationService.h"
+#include "app/Storyboard.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowGeometry.h"
 #include "backend/NetworkActivityIndicator.h"
@@ -33,7 +33,12 @@
 #include "platform/StderrLog.h"
 #include "platform/SystemClock.h"
 #include "push/BackendClient.h"
+#include "screens/ScreenServices.h"
+#include "ui/MainWindow.h"
+#include "ui/NavigationController.h"
 #include "ui/QtMainThread.h"
+#include "ui/ScreenController.h"
+#include "ui/TabBarController.h"
 #include "ui/XdgOpenService.h"
 
 // The resources of a static library are linked in only when something refers to them.
@@ -55,6 +60,17 @@ class NoNetworkActivityIndicator final : public NetworkActivityIndicator {
 
 QSize defaultWindowSize(UserInterfaceIdiom idiom) {
   return idiom == UserInterfaceIdiom::Pad ? QSize(820, 1000) : QSize(420, 760);
+}
+
+// Loads the first tab's screen (the list, which reads the feed) before the window shows, so that the read and
+// the events the splash lets through run outside the window's show.
+void loadFirstScreen(MainWindow& window) {
+  const TabBarController* tabs = window.tabBarController();
+  if (auto* stack = qobject_cast<NavigationController*>(tabs->widget(tabs->currentIndex()))) {
+    if (ScreenController* screen = stack->topViewController()) {
+      screen->view();
+    }
+  }
 }
 
 // Saves the window as PNG once it has first been painted, then quits with the outcome as status.
@@ -126,13 +142,19 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   }
   splash.show();
   XdgOpenService openService;
-  MainWindowInputs inputs{
-      log,     openService,    settings,
-      folders, appInformation, splash.progress([] { return TerminationSignals::pending() == 0; })};
-  std::unique_ptr<QWidget> window;
+  ScreenServices services{log,
+                          openService,
+                          appInformation,
+                          settings.feedAddress,
+                          settings.showSiteAddress,
+                          settings.contactMailAddress,
+                          folders.cache,
+                          splash.progress([] { return TerminationSignals::pending() == 0; })};
+  std::unique_ptr<MainWindow> window;
   {
     const TerminationSignals::Deadline deadline(kSignalGrace);
-    window = makeMainWindow(inputs);
+    window = Storyboard::instantiateInitialWindow(services);
+    loadFirstScreen(*window);
     if (TerminationSignals::pending() == 0) {
       WindowGeometry(QString::fromStdString(folders.config.string()))
           .restore(*window, defaultWindowSize(options.idiom));
