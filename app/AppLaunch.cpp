@@ -1,5 +1,6 @@
 #include "app/AppLaunch.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -155,6 +156,9 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
     const TerminationSignals::Deadline deadline(kSignalGrace);
     window = Storyboard::instantiateInitialWindow(services);
     loadFirstScreen(*window);
+    // The read's transient buffers (download runs, parser state, copies) are free now; give their pages back
+    // rather than carrying them for the life of the process.
+    ::malloc_trim(0);
     if (TerminationSignals::pending() == 0) {
       WindowGeometry(QString::fromStdString(folders.config.string()))
           .restore(*window, defaultWindowSize(options.idiom));
