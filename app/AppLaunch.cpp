@@ -1,5 +1,6 @@
 #include "app/AppLaunch.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,8 +18,8 @@
 #include "app/LaunchOptions.h"
 #include "app/LaunchSettings.h"
 #include "app/LaunchSplash.h"
-#include "app/MainWindowFactory.h"
 #include "app/NotificationRegistrationService.h"
+#include "app/Storyboard.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowGeometry.h"
 #include "backend/NetworkActivityIndicator.h"
@@ -33,7 +34,13 @@
 #include "platform/StderrLog.h"
 #include "platform/SystemClock.h"
 #include "push/BackendClient.h"
+#include "screens/ScreenServices.h"
+#include "ui/MainWindow.h"
+#include "ui/NavigationController.h"
 #include "ui/QtMainThread.h"
+#include "ui/ScreenController.h"
+#include "ui/TabBarController.h"
+#include "ui/XdgOpenService.h"
 
 // The resources of a static library are linked in only when something refers to them.
 static void initAppResources() {
@@ -54,6 +61,17 @@ class NoNetworkActivityIndicator final : public NetworkActivityIndicator {
 
 QSize defaultWindowSize(UserInterfaceIdiom idiom) {
   return idiom == UserInterfaceIdiom::Pad ? QSize(820, 1000) : QSize(420, 760);
+}
+
+// Loads the first tab's screen (the list, which reads the feed) before the window shows, so that the read and
+// the events the splash lets through run outside the window's show.
+void loadFirstScreen(MainWindow& window) {
+  const TabBarController* tabs = window.tabBarController();
+  if (auto* stack = qobject_cast<NavigationController*>(tabs->widget(tabs->currentIndex()))) {
+    if (ScreenController* screen = stack->topViewController()) {
+      screen->view();
+    }
+  }
 }
 
 // Saves the window as PNG once it has first been painted, then quits with the outcome as status.
@@ -118,24 +136,36 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
 
   // The list reads the whole feed while its view loads, before the window shows: the splash stands in
   // meanwhile, and a signal cancels the read and ends the process, since a quit() would be lost here.
-  std::unique_ptr<QWidget> window;
+  LaunchSplash splash(QString::fromStdString(settings.feedAddress));
+  splash.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    splash.move(screen->availableGeometry().center() - splash.rect().center());
+  }
+  splash.show();
+  XdgOpenService openService;
+  ScreenServices services{log,
+                          openService,
+                          appInformation,
+                          settings.feedAddress,
+                          settings.showSiteAddress,
+                          settings.contactMailAddress,
+                          folders.cache,
+                          splash.progress([] { return TerminationSignals::pending() == 0; })};
+  std::unique_ptr<MainWindow> window;
   {
-    LaunchSplash splash(QString::fromStdString(settings.feedAddress));
-    splash.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      splash.move(screen->availableGeometry().center() - splash.rect().center());
-    }
-    splash.show();
-    TerminationSignals::Deadline deadline(kSignalGrace);
-    MainWindowInputs inputs{log, settings, folders, appInformation,
-                            splash.progress([] { return TerminationSignals::pending() == 0; })};
-    window = makeMainWindow(inputs);
+    const TerminationSignals::Deadline deadline(kSignalGrace);
+    window = Storyboard::instantiateInitialWindow(services);
+    loadFirstScreen(*window);
+    // The read's transient buffers (download runs, parser state, copies) are free now; give their pages back
+    // rather than carrying them for the life of the process.
+    ::malloc_trim(0);
     if (TerminationSignals::pending() == 0) {
       WindowGeometry(QString::fromStdString(folders.config.string()))
           .restore(*window, defaultWindowSize(options.idiom));
       window->show();
     }
   }
+  splash.close();
   if (const int signalNumber = TerminationSignals::pending()) {
     return 128 + signalNumber;
   }

@@ -37,6 +37,15 @@ std::size_t requestCount(const DevServer& server) {
   return server.requests().value_or(json::array()).size();
 }
 
+// Whether the installation record kept on the device carries the identifier the backend gave it: the save
+// has finished, reply merged and record stored.
+bool storedWithIdentifier(const fs::path& home) {
+  std::ifstream stored(home / "data" / "Farrowcast" / "backend" / "installation.json");
+  std::stringstream text;
+  text << stored.rdbuf();
+  return text.str().find("\"objectId\"") != std::string::npos;
+}
+
 }  // namespace
 
 // Launches of the app's process against the backend emulator, over one data folder as one device keeps it.
@@ -57,8 +66,10 @@ class RegistrationLaunchTest : public QObject {
       AppProcess app(feed, home.path(), backendOf(*server));
       app.start({});
       QVERIFY(app.waitForWindow());
-      QVERIFY2(QTest::qWaitFor([&] { return requestCount(*server) == launch; }, 60000),
-               qPrintable(QString("launch %1").arg(launch)));
+      QVERIFY2(
+          QTest::qWaitFor(
+              [&] { return requestCount(*server) == launch && storedWithIdentifier(home.path()); }, 60000),
+          qPrintable(QString("launch %1").arg(launch)));
       app.signal(SIGTERM);
       QCOMPARE(app.finish(), 0);
     }
