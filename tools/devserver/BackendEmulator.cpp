@@ -99,12 +99,13 @@ void BackendEmulator::handleOperation(const httplib::Request& request, httplib::
   if (request.body.size() <= kKeptBodyBytes)
     entry.body = body;
 
+  // Checked on arrival, as a provider does: a held answer must not make its own timestamp stale.
+  checkSignature(request, entry);
   const std::optional<EmulatorFault> fault = takeFault();
   if (fault) {
     entry.fault = EmulatorFault::kindName(fault->kind);
     wait(fault->delay);
   }
-  checkSignature(request, entry);
   Reply answered = fault && fault->answer
                        ? Reply{fault->answer->status, fault->answer->contentType, fault->answer->body}
                        : answer(request, operation, entry, body);

@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Callers, ControlApiTest,
                                            ControlCall{"wrongToken", "Bearer 0123456789abcdef"},
                                            ControlCall{"tokenWithoutScheme", "TOKEN"},
                                            ControlCall{"tokenWithExtraText", "Bearer TOKENx"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(BackendEmulatorTest, ControlTokenIsReadableByItsOwnerOnly) {
   struct stat info {};
@@ -618,9 +618,14 @@ TEST_F(InProcessEmulatorTest, MethodsControlTheEmulator) {
 
 // Only the newest requests are kept, and a large body only by its size.
 TEST_F(InProcessEmulatorTest, KeepsABoundedLog) {
-  for (int i = 0; i < 5; ++i)
-    create({{"deviceType", "ios"}, {"badge", i}});
-  create({{"deviceType", "ios"}, {"padding", std::string(devserver::BackendEmulator::kKeptBodyBytes, 'x')}});
+  for (int i = 0; i < 5; ++i) {
+    json data = kData;
+    data["badge"] = i;
+    create(data);
+  }
+  json padded = kData;
+  padded["padding"] = std::string(devserver::BackendEmulator::kKeptBodyBytes, 'x');
+  create(padded);
   const auto requests = emulator_->requests();
   ASSERT_EQ(requests.size(), kKeptRequests);
   EXPECT_EQ(requests[0].body["data"]["badge"], 3);
