@@ -123,7 +123,7 @@ TEST_F(InstallationSaverTest, FirstSaveCreatesWithTheTenFields) {
   EXPECT_EQ(command.params()["classname"], "_Installation");
   const json& data = command.params()["data"];
   EXPECT_EQ(keysOf(data), kTenFields);
-  std::string identifier = app->client.installationIdentifier();
+  std::string identifier = app->client.installationIdentifier().value();
   std::transform(identifier.begin(), identifier.end(), identifier.begin(), ::tolower);
   EXPECT_EQ(data["installationId"], identifier);
   EXPECT_EQ(data["deviceType"], "ios");
