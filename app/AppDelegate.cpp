@@ -22,6 +22,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(Application& application) {
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(
     Application&, std::span<const std::uint8_t> deviceToken) {
   const auto installation = services_.backend.currentInstallation();
+  if (!installation)
+    return;  // the identity could not be kept this launch (logged): nothing is registered
   installation->setDeviceTokenFromData(deviceToken);
   installation->setChannels({kChannel});
   services_.backend.saveInBackground(installation);

@@ -96,7 +96,8 @@ std::variant<std::vector<std::uint8_t>, RegistrationError> NotificationRegistrat
     return RegistrationError{kNoBackend, "this build has no push backend settings (code 1)"};
   }
   const PrivateFolder folder(folder_);
-  if (const auto kept = folder.readFile(kTokenFileName)) {
+  const auto read = folder.readFile(kTokenFileName);
+  if (const auto* kept = std::get_if<std::string>(&read)) {
     if (auto token = tokenFromText(*kept)) {
       return std::move(*token);
     }
@@ -108,7 +109,7 @@ std::variant<std::vector<std::uint8_t>, RegistrationError> NotificationRegistrat
   }
   if (const auto failure = folder.replaceFile(kTokenFileName, hexOf(token))) {
     return RegistrationError{kTokenNotKept, "the device token could not be kept in " + folder_.string() +
-                                                ": " + *failure + " (code 3)"};
+                                                ": " + failure->reason + " (code 3)"};
   }
   return token;
 }

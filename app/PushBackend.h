@@ -15,6 +15,7 @@ class PushBackend {
   virtual ~PushBackend() = default;
   // Must come before any other call.
   virtual void configure(std::string applicationId, std::string clientKey) = 0;
+  // Nothing when this launch cannot read or keep the installation's identity (logged).
   virtual std::shared_ptr<InstallationRecord> currentInstallation() = 0;
   // Returns at once; the save goes on off the main thread and reports nothing.
   virtual void saveInBackground(const std::shared_ptr<InstallationRecord>& record) = 0;

@@ -9,7 +9,8 @@
 namespace farrowcast {
 namespace {
 
-std::int64_t parseNumber(const std::optional<std::string>& text) {
+std::int64_t parseNumber(const StoreResult<std::string>& read) {
+  const auto* text = std::get_if<std::string>(&read);
   if (!text)
     return 0;
   std::string_view digits(*text);
@@ -36,7 +37,7 @@ void FileIconBadge::setBadgeNumber(std::int64_t number) {
   std::lock_guard lock(mutex_);
   number_ = number;
   if (auto error = folder_.replaceFile(kFileName, NumberText::integer(number) + "\n"))
-    log_.write("Could not store the icon badge: " + *error);
+    log_.write("Could not store the icon badge: " + error->reason);
 }
 
 }  // namespace farrowcast

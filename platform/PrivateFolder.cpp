@@ -1,6 +1,7 @@
 #include "platform/PrivateFolder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,52 +16,36 @@ constexpr std::string_view kCacheDirTagComment =
     "# This file is a cache directory tag created by Farrowcast.\n"
     "# For information about cache directory tags, see https://bford.info/cachedir/\n";
 
-std::string describe(std::string_view what, const std::filesystem::path& path, int error) {
+StoreError failure(std::string_view what, const std::filesystem::path& path, int error) {
   std::string text(what);
   text += ' ';
   text += path.string();
   text += ": ";
   text += std::strerror(error);
-  return text;
+  return StoreError{error == ENOENT ? StoreError::Kind::NotFound : StoreError::Kind::Failed, std::move(text)};
 }
 
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor final {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the error close gives, 0 on success.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
+StoreError failed(std::string_view what, const std::filesystem::path& path, int error) {
+  StoreError result = failure(what, path, error);
+  result.kind = StoreError::Kind::Failed;
+  return result;
+}
 
- private:
-  int fd_;
-};
-
-std::optional<std::string> makeFolder(const std::filesystem::path& path) {
+std::optional<StoreError> makeFolder(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     if (!S_ISDIR(info.st_mode))
-      return describe("Not a folder:", path, ENOTDIR);
+      return failed("Not a folder:", path, ENOTDIR);
     return std::nullopt;
   }
   if (errno != ENOENT)
-    return describe("Cannot reach", path, errno);
+    return failed("Cannot reach", path, errno);
   if (path.has_parent_path() && path.parent_path() != path) {
     if (auto error = makeFolder(path.parent_path()))
       return error;
   }
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    return describe("Cannot create", path, errno);
+    return failed("Cannot create", path, errno);
   return std::nullopt;
 }
 
@@ -77,17 +62,21 @@ bool writeAll(int fd, std::string_view content) {
   return true;
 }
 
-std::optional<std::string> syncFolder(const std::filesystem::path& path) {
+std::optional<StoreError> syncFolder(const std::filesystem::path& path) {
   FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0)
-    return describe("Cannot open", path, errno);
+  if (!folder.isOpen())
+    return failed("Cannot open", path, errno);
   if (::fsync(folder.get()) != 0 && errno != EINVAL)
-    return describe("Cannot sync", path, errno);
+    return failed("Cannot sync", path, errno);
   return std::nullopt;
 }
 
-std::optional<std::string> replaceInPreparedFolder(const std::filesystem::path& folder, std::string_view name,
-                                                   std::string_view content) {
+enum class Placing { Replace, CreateOnly };
+
+// The content goes to a fresh temporary file (mkostemp: O_EXCL, 0600, never a link) that is synced and
+// then put in place by one rename or link, so the target is never written in place.
+std::optional<StoreError> placeInPreparedFolder(const std::filesystem::path& folder, std::string_view name,
+                                                std::string_view content, Placing placing) {
   const std::filesystem::path target = folder / name;
   // Built by appends: GCC 12 at -O3 reports a false -Wrestrict overlap on a chain of string operator+.
   std::string leaf;
@@ -96,14 +85,13 @@ std::optional<std::string> replaceInPreparedFolder(const std::filesystem::path& 
   leaf += name;
   leaf += ".XXXXXX";
   std::string pattern = (folder / leaf).string();
-  // mkstemp creates the file 0600 with O_EXCL.
   FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (file.get() < 0)
-    return describe("Cannot create a temporary file in", folder, errno);
+  if (!file.isOpen())
+    return failed("Cannot create a temporary file in", folder, errno);
   const std::filesystem::path temporary = pattern;
   auto fail = [&](std::string_view what, int error) {
     ::unlink(temporary.c_str());
-    return describe(what, target, error);
+    return failed(what, target, error);
   };
   if (::fchmod(file.get(), 0600) != 0)
     return fail("Cannot set the mode of", errno);
@@ -113,8 +101,20 @@ std::optional<std::string> replaceInPreparedFolder(const std::filesystem::path& 
     return fail("Cannot sync", errno);
   if (const int error = file.close(); error != 0)
     return fail("Cannot close", error);
-  if (::rename(temporary.c_str(), target.c_str()) != 0)
-    return fail("Cannot rename over", errno);
+  if (placing == Placing::Replace) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+      return fail("Cannot rename over", errno);
+  } else {
+    // link() never replaces what is there: the one creation that wins is whole.
+    if (::link(temporary.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      if (error == EEXIST)
+        return StoreError{StoreError::Kind::AlreadyExists, "Already there: " + target.string()};
+      return failed("Cannot create", target, error);
+    }
+    ::unlink(temporary.c_str());
+  }
   return syncFolder(folder);
 }
 
@@ -122,29 +122,32 @@ std::optional<std::string> replaceInPreparedFolder(const std::filesystem::path& 
 
 PrivateFolder::PrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
 
-std::optional<std::string> PrivateFolder::prepare() const {
+std::optional<StoreError> PrivateFolder::prepare() const {
   if (auto error = makeFolder(path_))
     return error;
   if (::chmod(path_.c_str(), 0700) != 0)
-    return describe("Cannot set the mode of", path_, errno);
+    return failed("Cannot set the mode of", path_, errno);
   struct stat info {};
   const std::filesystem::path tag = path_ / kCacheDirTagName;
-  if (::stat(tag.c_str(), &info) == 0)
+  if (::lstat(tag.c_str(), &info) == 0)
     return std::nullopt;
   std::string content(kCacheDirTagSignature);
   content += '\n';
   content += kCacheDirTagComment;
-  return replaceInPreparedFolder(path_, kCacheDirTagName, content);
+  return placeInPreparedFolder(path_, kCacheDirTagName, content, Placing::Replace);
 }
 
-std::optional<std::string> PrivateFolder::readFile(std::string_view name) const {
+StoreResult<std::string> PrivateFolder::readFile(std::string_view name) const {
   const std::filesystem::path file = path_ / name;
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0)
-    return std::nullopt;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; the type is checked before any read.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd.isOpen())
+    return failure("Cannot open", file, errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return std::nullopt;
+  if (::fstat(fd.get(), &info) != 0)
+    return failed("Cannot inspect", file, errno);
+  if (!S_ISREG(info.st_mode))
+    return StoreError{StoreError::Kind::Failed, "Not a regular file: " + file.string()};
   std::string content;
   std::vector<char> buffer(16384);
   for (;;) {
@@ -152,7 +155,7 @@ std::optional<std::string> PrivateFolder::readFile(std::string_view name) const 
     if (got < 0) {
       if (errno == EINTR)
         continue;
-      return std::nullopt;
+      return failed("Cannot read", file, errno);
     }
     if (got == 0)
       break;
@@ -161,17 +164,44 @@ std::optional<std::string> PrivateFolder::readFile(std::string_view name) const 
   return content;
 }
 
-std::optional<std::string> PrivateFolder::replaceFile(std::string_view name, std::string_view content) const {
+std::optional<StoreError> PrivateFolder::replaceFile(std::string_view name, std::string_view content) const {
   if (auto error = prepare())
     return error;
-  return replaceInPreparedFolder(path_, name, content);
+  return placeInPreparedFolder(path_, name, content, Placing::Replace);
 }
 
-bool PrivateFolder::removeFile(std::string_view name) const {
+std::optional<StoreError> PrivateFolder::createFile(std::string_view name, std::string_view content) const {
+  if (auto error = prepare())
+    return error;
+  return placeInPreparedFolder(path_, name, content, Placing::CreateOnly);
+}
+
+std::optional<StoreError> PrivateFolder::removeFile(std::string_view name) const {
   const std::filesystem::path file = path_ / name;
   if (::unlink(file.c_str()) == 0 || errno == ENOENT)
-    return true;
-  return false;
+    return std::nullopt;
+  return failed("Cannot remove", file, errno);
+}
+
+StoreResult<FileDescriptor> PrivateFolder::lock(std::string_view name, Wait wait) const {
+  if (auto error = prepare())
+    return *error;
+  const std::filesystem::path file = path_ / name;
+  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (!fd.isOpen())
+    return failed("Cannot open", file, errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return StoreError{StoreError::Kind::Failed, "Not a regular file: " + file.string()};
+  const int operation = LOCK_EX | (wait == Wait::DontBlock ? LOCK_NB : 0);
+  while (::flock(fd.get(), operation) != 0) {
+    if (errno == EINTR)
+      continue;
+    if (errno == EWOULDBLOCK)
+      return StoreError{StoreError::Kind::AlreadyExists, "Locked elsewhere: " + file.string()};
+    return failed("Cannot lock", file, errno);
+  }
+  return fd;
 }
 
 }  // namespace farrowcast

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "farrowcast/BuildSettings.h"
+#include "platform/Log.h"
 #include "platform/UuidGenerator.h"
 #include "push/InstallationFields.h"
 #include "push/InstallationRecord.h"
@@ -49,21 +52,35 @@ std::shared_ptr<InstallationRecord> BackendClient::currentInstallation() {
   std::lock_guard lock(installationMutex_);
   if (current_)
     return current_;
+  // Other launches of the app share the files: read and make the identity under the folder's lock.
+  const auto folderLock = store_->lock();
+  if (const auto* error = std::get_if<StoreError>(&folderLock)) {
+    services_.log.write("Could not lock the installation store: " + error->reason);
+    return nullptr;
+  }
 
   std::optional<StoredRecord> loaded;
   if (!loadAttempted_) {
+    auto read = store_->loadRecord();
+    if (auto* record = std::get_if<StoredRecord>(&read)) {
+      loaded = std::move(*record);
+    } else if (const auto& error = std::get<StoreError>(read); error.kind == StoreError::Kind::Failed) {
+      services_.log.write("Could not read the stored installation: " + error.reason);
+      return nullptr;
+    }
     loadAttempted_ = true;
-    loaded = store_->loadRecord();
   }
-  std::string identifier = installationIdentifierLocked();
-  std::transform(identifier.begin(), identifier.end(), identifier.begin(),
+  std::optional<std::string> identifier = installationIdentifierLocked();
+  if (!identifier)
+    return nullptr;
+  std::transform(identifier->begin(), identifier->end(), identifier->begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 
   const InstallationServices recordServices{services_.timeZone, services_.iconBadge,
                                             services_.appInformation};
   if (loaded) {
     const auto stored = loaded->values.find(field::kInstallationId);
-    if (stored != loaded->values.end() && *stored == identifier) {
+    if (stored != loaded->values.end() && *stored == *identifier) {
       current_ = std::make_shared<InstallationRecord>(*loaded, recordServices);
       return current_;
     }
@@ -73,33 +90,109 @@ std::shared_ptr<InstallationRecord> BackendClient::currentInstallation() {
     if (const auto token = loaded->values.find(field::kDeviceToken); token != loaded->values.end())
       deviceToken = *token;
   }
-  current_ = InstallationRecord::makeForInstallation(identifier, deviceToken, recordServices);
+  current_ = InstallationRecord::makeForInstallation(*identifier, deviceToken, recordServices);
   return current_;
 }
 
-std::string BackendClient::installationIdentifier() {
+std::optional<std::string> BackendClient::installationIdentifier() {
   requireConfigured();
+  {
+    std::lock_guard lock(identifierMutex_);
+    if (installationId_)
+      return installationId_;
+  }
+  // The folder's lock comes before the identifier's, as in currentInstallation.
+  const auto folderLock = store_->lock();
+  if (const auto* error = std::get_if<StoreError>(&folderLock)) {
+    services_.log.write("Could not lock the installation store: " + error->reason);
+    return std::nullopt;
+  }
   return installationIdentifierLocked();
 }
 
-std::string BackendClient::installationIdentifierLocked() {
+std::optional<std::string> BackendClient::installationIdentifierLocked() {
   std::lock_guard lock(identifierMutex_);
   if (installationId_)
-    return *installationId_;
-  installationId_ = store_->loadInstallationId();
-  if (!installationId_) {
-    installationId_ = services_.uuids.makeUuid();
-    store_->storeInstallationId(*installationId_);
+    return installationId_;
+  auto read = store_->loadInstallationId();
+  if (auto* stored = std::get_if<std::string>(&read)) {
+    installationId_ = std::move(*stored);
+    return installationId_;
   }
-  return *installationId_;
+  const StoreError& error = std::get<StoreError>(read);
+  if (error.kind == StoreError::Kind::Failed) {
+    // Taking an unreadable identifier for a missing one would replace this device's identity.
+    services_.log.write("Could not read the installation identifier: " + error.reason);
+    return std::nullopt;
+  }
+  std::string made = services_.uuids.makeUuid();
+  // A damaged file is replaced; otherwise the first launch to create the file wins and the others read it.
+  auto stored = error.kind == StoreError::Kind::Damaged ? store_->storeInstallationId(made)
+                                                        : store_->createInstallationId(made);
+  if (stored && stored->kind == StoreError::Kind::AlreadyExists) {
+    read = store_->loadInstallationId();
+    if (auto* winner = std::get_if<std::string>(&read)) {
+      installationId_ = std::move(*winner);
+      return installationId_;
+    }
+    services_.log.write("Could not read the installation identifier: " + std::get<StoreError>(read).reason);
+    return std::nullopt;
+  }
+  if (stored)
+    return std::nullopt;  // logged by the store; an identifier that is not kept is not used
+  installationId_ = std::move(made);
+  return installationId_;
 }
 
 void BackendClient::storeInstallation(const InstallationRecord& record) {
   std::lock_guard lock(installationMutex_);
   if (current_.get() != &record)
     return;
+  const auto folderLock = store_->lock();
+  if (const auto* error = std::get_if<StoreError>(&folderLock)) {
+    services_.log.write("Could not lock the installation store: " + error->reason);
+    return;
+  }
   const StoredRecord state = record.storedState();
   store_->storeRecord(state);
+}
+
+std::optional<FileDescriptor> BackendClient::awaitCreation(InstallationRecord& record,
+                                                           const std::function<bool()>& cancelled) {
+  std::optional<FileDescriptor> creation;
+  for (;;) {
+    {
+      std::lock_guard lock(installationMutex_);
+      auto taken = store_->lockCreation(PrivateFolder::Wait::DontBlock);
+      if (auto* held = std::get_if<FileDescriptor>(&taken)) {
+        creation = std::move(*held);
+      } else if (const auto& error = std::get<StoreError>(taken);
+                 error.kind != StoreError::Kind::AlreadyExists) {
+        services_.log.write("Could not lock the installation store: " + error.reason);
+        return std::nullopt;
+      }
+    }
+    if (creation)
+      break;
+    if (cancelled())
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  // Another launch may have created this installation while this one waited.
+  std::lock_guard lock(installationMutex_);
+  const auto folderLock = store_->lock();
+  if (std::holds_alternative<StoreError>(folderLock))
+    return creation;
+  const auto read = store_->loadRecord();
+  const auto* stored = std::get_if<StoredRecord>(&read);
+  if (!stored || !stored->objectId)
+    return creation;
+  const auto storedId = stored->values.find(field::kInstallationId);
+  if (storedId != stored->values.end() && record.objectForKey(field::kInstallationId) == *storedId &&
+      !record.objectId())
+    record.setObjectId(stored->objectId);
+  return creation;
 }
 
 }  // namespace farrowcast

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,8 +35,9 @@ struct BackendClientServices {
 // The push backend client: its configuration and the process's one current installation record.
 //
 // Locks, outermost first: the installation lock (the current-installation slot, the one-time load and
-// every write of the stored record), then a record's own lock; the identifier and configuration locks
-// are innermost and never held while taking another.
+// every write of the stored record), the store's folder lock (shared with other processes), then a
+// record's own lock; the identifier and configuration locks are innermost and never held while taking
+// another.
 class BackendClient final {
  public:
   static constexpr const char* kFolderName = "backend";
@@ -49,21 +51,30 @@ class BackendClient final {
   void configure(BackendConfiguration configuration);
   BackendConfiguration configuration() const;
 
-  // The process's one installation record, loaded or made on first use; safe from any thread.
-  // Before configure: InternalInconsistency.
+  // The process's one installation record, loaded or made on first use; safe from any thread. Nothing
+  // (logged) when this launch cannot read or keep the installation's identity: a file there that cannot
+  // be read, or a new identifier that cannot be stored. Registering then would make a backend object no
+  // later launch could find again; a later call tries again. Before configure: InternalInconsistency.
   std::shared_ptr<InstallationRecord> currentInstallation();
-  // The installation identifier exactly as stored (upper case as made), made and stored on first use.
-  // Before configure: InternalInconsistency.
-  std::string installationIdentifier();
+  // The installation identifier exactly as stored (upper case as made), made and stored on first use;
+  // nothing (logged) as above. Before configure: InternalInconsistency.
+  std::optional<std::string> installationIdentifier();
   // Writes the record's confirmed state as the stored current installation (after every save attempt).
   // Takes the installation lock, then the record's. A record that is no longer current is not written.
   void storeInstallation(const InstallationRecord& record);
+  // Before a record without a backend identifier is created: waits for the other launches of the app
+  // that are creating it (until `cancelled` says so), then takes the identifier one of them stored for
+  // the same installation meanwhile. The creation lock lasts until the returned descriptor is closed,
+  // which the save does once its outcome is stored; nothing when cancelled or the lock failed (logged).
+  std::optional<FileDescriptor> awaitCreation(InstallationRecord& record,
+                                              const std::function<bool()>& cancelled);
 
   const BackendClientServices& services() const { return services_; }
 
  private:
   void requireConfigured() const;
-  std::string installationIdentifierLocked();
+  // With the folder's lock held.
+  std::optional<std::string> installationIdentifierLocked();
 
   const BackendClientServices services_;
 

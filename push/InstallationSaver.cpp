@@ -1,5 +1,6 @@
 #include "push/InstallationSaver.h"
 
+#include <atomic>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -35,6 +36,8 @@ struct InstallationSaver::Save {
   Promise<SaveQueue::Done> finished;
   // Set once the record is being created again after the backend no longer knew it.
   bool recreating = false;
+  // Held from a first creation's sending until its outcome is stored, against other launches.
+  std::optional<FileDescriptor> creation;
 };
 
 struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
@@ -44,6 +47,11 @@ struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
   // On the worker: the record's first pending change set is this save's, with the changes of an earlier
   // save that failed folded into it, so those go out now.
   void send(const std::shared_ptr<Save>& save) {
+    if (!save->record->objectId()) {
+      save->creation = client.awaitCreation(*save->record, [this] { return stopping.load(); });
+      if (!save->creation && stopping)
+        return;  // stop() reports it
+    }
     auto lock = save->record->lock();
     auto command = save_steps::buildCommand(*save->record, save->record->pendingChangeSets().front(),
                                             client.services().uuids);
@@ -90,6 +98,7 @@ struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
   }
 
   void finish(const std::shared_ptr<Save>& save, std::optional<BackendError> error) {
+    save->creation.reset();
     {
       std::lock_guard lock(mutex);
       underWay.remove(save);
@@ -109,14 +118,17 @@ struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
   // Cancels what is still under way, in the order the saves were requested: each one's changes fold
   // into the next pending set, as after a failed exchange.
   void stop() {
+    stopping = true;
     worker.stop();
     std::list<std::shared_ptr<Save>> left;
     {
       std::lock_guard lock(mutex);
       left.swap(underWay);
     }
-    for (const auto& save : left)
+    for (const auto& save : left) {
+      save->creation.reset();
       save->record->returnFirstChangeSet();
+    }
     for (const auto& save : left)
       report(*save, cancelled());
   }
@@ -125,6 +137,7 @@ struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
   CommandRunner& runner;
   MainThread& mainThread;
   WorkQueue worker{1};
+  std::atomic<bool> stopping = false;
 
   std::mutex mutex;
   std::list<std::shared_ptr<Save>> underWay;  // in the order requested

@@ -15,42 +15,76 @@ constexpr const char* kInstallationId = "installationId";
 InstallationStore::InstallationStore(std::filesystem::path folder, std::string applicationId, Log& log)
     : folder_(std::move(folder)), applicationId_(std::move(applicationId)), log_(log) {}
 
+StoreResult<FileDescriptor> InstallationStore::lock() const {
+  return folder_.lock(kLockFileName);
+}
+
+StoreResult<FileDescriptor> InstallationStore::lockCreation(PrivateFolder::Wait wait) const {
+  return folder_.lock(kCreationLockFileName, wait);
+}
+
 void InstallationStore::discardIfWrittenForAnotherApplication() {
   bool stale = false;
   for (const char* name : {kIdentifierFileName, kRecordFileName}) {
-    if (const auto text = folder_.readFile(name)) {
-      const auto writtenFor = StoredRecord::applicationIdOf(*text);
-      stale = stale || (writtenFor && *writtenFor != applicationId_);
+    const auto read = folder_.readFile(name);
+    if (const auto* error = std::get_if<StoreError>(&read)) {
+      if (error->kind == StoreError::Kind::NotFound)
+        continue;
+      log_.write("Could not read " + std::string(name) + ": " + error->reason);
+      return;
     }
+    const auto writtenFor = StoredRecord::applicationIdOf(std::get<std::string>(read));
+    stale = stale || (writtenFor && *writtenFor != applicationId_);
   }
   if (!stale)
     return;
   for (const char* name : {kIdentifierFileName, kRecordFileName}) {
-    if (!folder_.removeFile(name))
-      log_.write("Could not discard " + (folder_.path() / name).string());
+    if (const auto error = folder_.removeFile(name))
+      log_.write("Could not discard " + (folder_.path() / name).string() + ": " + error->reason);
   }
 }
 
-std::optional<std::string> InstallationStore::loadInstallationId() const {
-  const auto text = folder_.readFile(kIdentifierFileName);
-  if (!text)
-    return std::nullopt;
-  return installationIdFromFileText(*text, applicationId_);
+StoreResult<std::string> InstallationStore::loadInstallationId() const {
+  auto read = folder_.readFile(kIdentifierFileName);
+  if (std::holds_alternative<StoreError>(read))
+    return read;
+  if (auto identifier = installationIdFromFileText(std::get<std::string>(read), applicationId_))
+    return std::move(*identifier);
+  return StoreError{StoreError::Kind::Damaged,
+                    "No installation identifier in " + std::string(kIdentifierFileName)};
 }
 
-bool InstallationStore::storeInstallationId(std::string_view installationId) {
-  return store(kIdentifierFileName, installationIdFileText(installationId, applicationId_));
+std::optional<StoreError> InstallationStore::createInstallationId(std::string_view installationId) {
+  auto error =
+      folder_.createFile(kIdentifierFileName, installationIdFileText(installationId, applicationId_));
+  if (error && error->kind == StoreError::Kind::AlreadyExists)
+    return error;  // not a failure to log: the caller reads the one that is there
+  return logged(kIdentifierFileName, std::move(error));
 }
 
-std::optional<StoredRecord> InstallationStore::loadRecord() const {
-  const auto text = folder_.readFile(kRecordFileName);
-  if (!text)
-    return std::nullopt;
-  return StoredRecord::fromFileText(*text, applicationId_);
+std::optional<StoreError> InstallationStore::storeInstallationId(std::string_view installationId) {
+  return logged(
+      kIdentifierFileName,
+      folder_.replaceFile(kIdentifierFileName, installationIdFileText(installationId, applicationId_)));
 }
 
-bool InstallationStore::storeRecord(const StoredRecord& record) {
-  return store(kRecordFileName, record.toFileText(applicationId_));
+StoreResult<StoredRecord> InstallationStore::loadRecord() const {
+  const auto read = folder_.readFile(kRecordFileName);
+  if (const auto* error = std::get_if<StoreError>(&read))
+    return *error;
+  if (auto record = StoredRecord::fromFileText(std::get<std::string>(read), applicationId_))
+    return std::move(*record);
+  return StoreError{StoreError::Kind::Damaged, "No installation record in " + std::string(kRecordFileName)};
+}
+
+std::optional<StoreError> InstallationStore::storeRecord(const StoredRecord& record) {
+  return logged(kRecordFileName, folder_.replaceFile(kRecordFileName, record.toFileText(applicationId_)));
+}
+
+std::optional<StoreError> InstallationStore::logged(const char* name, std::optional<StoreError> error) {
+  if (error)
+    log_.write("Could not store " + std::string(name) + ": " + error->reason);
+  return error;
 }
 
 std::optional<std::string> InstallationStore::installationIdFromFileText(std::string_view text,
@@ -84,14 +118,6 @@ bool InstallationStore::isUuid(std::string_view text) {
     } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
       return false;
     }
-  }
-  return true;
-}
-
-bool InstallationStore::store(const char* name, std::string_view content) {
-  if (const auto error = folder_.replaceFile(name, content)) {
-    log_.write("Could not store " + std::string(name) + ": " + *error);
-    return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/PrivateFolder.h"
+#include "platform/StoreError.h"
 #include "push/StoredRecord.h"
 
 namespace farrowcast {
@@ -13,25 +14,37 @@ namespace farrowcast {
 class Log;
 
 // The installation identifier and the stored installation record, kept in a private folder. Each file
-// records the application identifier it was written under; a file that is missing, damaged, truncated,
-// of the wrong shape or written under another application reads as nothing stored. Not locked: the
-// backend client serialises its calls.
+// records the application identifier it was written under. Reads tell "not there" (NotFound) from a file
+// that holds nothing this store wrote for this application (Damaged: truncated, of the wrong shape, of
+// another application) and from a file that could not be read (Failed); only the first two mean that
+// nothing is stored. Other processes of the app share the folder: lock() keeps them out.
 class InstallationStore final {
  public:
   static constexpr const char* kIdentifierFileName = "installation-id.json";
   static constexpr const char* kRecordFileName = "installation.json";
+  static constexpr const char* kLockFileName = "installation.lock";
+  static constexpr const char* kCreationLockFileName = "installation-creation.lock";
 
   InstallationStore(std::filesystem::path folder, std::string applicationId, Log& log);
 
-  // Removes both files when either was written under another application identifier.
+  // Held, across processes, around every read-then-write of the identifier and the record.
+  StoreResult<FileDescriptor> lock() const;
+  // Held, across processes, while a record is being created on the backend; long-lived, so kept apart.
+  StoreResult<FileDescriptor> lockCreation(PrivateFolder::Wait wait) const;
+
+  // Removes both files when either was written under another application identifier; a file that cannot
+  // be read leaves both alone.
   void discardIfWrittenForAnotherApplication();
 
   // The identifier exactly as stored: a UUID in canonical text form.
-  std::optional<std::string> loadInstallationId() const;
-  bool storeInstallationId(std::string_view installationId);
+  StoreResult<std::string> loadInstallationId() const;
+  // Only when no identifier file is there (AlreadyExists otherwise); the file appears whole.
+  std::optional<StoreError> createInstallationId(std::string_view installationId);
+  // Replaces whatever is there.
+  std::optional<StoreError> storeInstallationId(std::string_view installationId);
 
-  std::optional<StoredRecord> loadRecord() const;
-  bool storeRecord(const StoredRecord& record);
+  StoreResult<StoredRecord> loadRecord() const;
+  std::optional<StoreError> storeRecord(const StoredRecord& record);
 
   // Reads an identifier file's text; exposed for tests and the fuzzer.
   static std::optional<std::string> installationIdFromFileText(std::string_view text,
@@ -41,7 +54,7 @@ class InstallationStore final {
   static bool isUuid(std::string_view text);
 
  private:
-  bool store(const char* name, std::string_view content);
+  std::optional<StoreError> logged(const char* name, std::optional<StoreError> error);
 
   PrivateFolder folder_;
   std::string applicationId_;

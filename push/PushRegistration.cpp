@@ -17,7 +17,8 @@ BackendTransportOptions withCaFile(BackendTransportOptions options,
 PushRegistration::PushRegistration(BackendClient& client, PushRegistrationServices services,
                                    BackendTransportOptions options)
     : envelope_(
-          client.configuration(), [&client] { return client.installationIdentifier(); },
+          client.configuration(),
+          [&client] { return client.installationIdentifier().value_or(std::string()); },
           client.services().appInformation,
           RequestEnvelope::Services{client.services().clock, client.services().uuids, services.device,
                                     services.languages}),

@@ -27,7 +27,7 @@ struct PushRegistrationServices {
 //
 //   client.configure(applicationId, clientKey);
 //   PushRegistration registration(client, services);
-//   auto installation = client.currentInstallation();
+//   auto installation = client.currentInstallation();  // nothing when the identity cannot be kept
 //   installation->setDeviceTokenFromData(token);
 //   installation->setChannels({"marlune"});
 //   registration.saveInBackground(installation);

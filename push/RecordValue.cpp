@@ -13,6 +13,8 @@ bool isAbsent(const nlohmann::json& value) {
 }
 
 std::optional<std::string> unsupportedKind(const nlohmann::json& value) {
+  if (nestingDepth(value) > kMaximumNesting)
+    return "lists and dictionaries nested more than " + std::to_string(kMaximumNesting) + " deep";
   std::vector<const nlohmann::json*> waiting{&value};
   while (!waiting.empty()) {
     const nlohmann::json& item = *waiting.back();

@@ -1,6 +1,7 @@
 #include "push/SaveSteps.h"
 
 #include "push/InstallationRecord.h"
+#include "push/RecordValue.h"
 #include "push/UtcTime.h"
 
 namespace farrowcast::save_steps {
@@ -52,6 +53,17 @@ std::optional<BackendError> mergeResult(InstallationRecord& record, const nlohma
     error.code = 0;
     error.message = "The reply to a save carried no record.";
     return error;
+  }
+  if (const auto data = result.find("data"); data != result.end() && data->is_object()) {
+    for (const auto& [key, value] : data->items()) {
+      if (record_value::nestingDepth(value) > record_value::kMaximumNesting) {
+        // Kept, it could not be stored and read again; nothing of the reply is taken.
+        BackendError error;
+        error.code = 0;
+        error.message = "The reply to a save carried a value nested too deeply.";
+        return error;
+      }
+    }
   }
   record.confirmFirstChangeSet();
 

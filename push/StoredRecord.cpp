@@ -60,7 +60,7 @@ std::optional<std::string> StoredRecord::applicationIdOf(std::string_view text) 
 std::optional<StoredRecord> StoredRecord::fromFileText(std::string_view text,
                                                        std::string_view applicationId) {
   const nlohmann::json file = parse(text);
-  if (!file.is_object() || record_value::nestingDepth(file) > kMaximumNesting)
+  if (!file.is_object())
     return std::nullopt;
   const auto application = file.find(kApplicationId);
   const auto className = file.find(kClassName);
@@ -70,6 +70,11 @@ std::optional<StoredRecord> StoredRecord::fromFileText(std::string_view text,
       !className->is_string() || className->get_ref<const std::string&>() != installation_field::kClassName ||
       values == file.end() || !values->is_object())
     return std::nullopt;
+
+  for (const auto& [key, value] : values->items()) {
+    if (record_value::nestingDepth(value) > record_value::kMaximumNesting)
+      return std::nullopt;
+  }
 
   StoredRecord record;
   record.className = className->get<std::string>();

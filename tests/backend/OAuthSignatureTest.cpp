@@ -155,7 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    "https://h/p?b=1&B=2&a_=3&a-=4",
                                    std::nullopt,
                                    {},
-                                   "POST&https%3A%2F%2Fh%2Fp&B%3D2%26a-%3D4%26a_%3D3%26b%3D1"}),
+                                   "POST&https%3A%2F%2Fh%2Fp&B%3D2%26a-%3D4%26a_%3D3%26b%3D1"},
+                    // "a." sorts before "a/" raw, but "a%2F" before "a." encoded.
+                    BaseStringCase{"SortedByEncodedNotRawName",
+                                   "https://h/p",
+                                   std::nullopt,
+                                   {{"a.", "1"}, {"a/", "2"}},
+                                   "POST&https%3A%2F%2Fh%2Fp&a%252F%3D2%26a.%3D1"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -110,6 +110,31 @@ INSTANTIATE_TEST_SUITE_P(Locales, RetryingRunnerLocaleTest, ::testing::Bool(), [
   return std::string(row.param ? "comma_decimal_locale" : "classic_locale");
 });
 
+// The random bits are drawn once per command: later pauses double the first, whatever the source gives
+// meanwhile, and the next command draws its own.
+TEST_F(RetryingRunnerTest, DrawsTheRandomBitsOncePerCommand) {
+  std::deque<std::uint16_t> bits{0, 65535, 12345, 54321, 999, 4242, 7, 8, 9, 10};
+  RetryingRunner runner(
+      [](const BackendCommand&) { return Pending<CommandOutcome>::resolved(temporaryError("down")); },
+      [this](std::chrono::milliseconds pause, std::function<void()> task) {
+        pauses_.push_back(pause.count());
+        waiting_.push_back(std::move(task));
+      },
+      [&bits] {
+        const std::uint16_t r = bits.front();
+        bits.pop_front();
+        return r;
+      },
+      log_, std::chrono::duration<double>(1.0));
+  runner.runCommand(command());
+  endPauses();
+  EXPECT_EQ(pauses_, (std::vector<long long>{1000, 2000, 4000, 8000}));
+  pauses_.clear();
+  runner.runCommand(command());
+  endPauses();
+  EXPECT_EQ(pauses_, (std::vector<long long>{2000, 4000, 8000, 16000}));
+}
+
 struct PauseRow {
   const char* name;
   std::uint16_t r;

@@ -46,9 +46,9 @@ TEST_F(BackendClientConcurrencyTest, OneRecordForEveryCaller) {
   std::vector<std::string> identifiers(kThreads);
   onThreads(kThreads, [&](int i) {
     if (i % 2 == 0)
-      identifiers[i] = client.installationIdentifier();
+      identifiers[i] = client.installationIdentifier().value_or("");
     records[i] = client.currentInstallation();
-    identifiers[i] = client.installationIdentifier();
+    identifiers[i] = client.installationIdentifier().value_or("");
   });
   for (int i = 1; i < kThreads; ++i) {
     EXPECT_EQ(records[i], records[0]);
@@ -102,8 +102,8 @@ TEST_F(BackendClientConcurrencyTest, ConcurrentChangesReadsAndStores) {
   client.storeInstallation(*record);
   const auto stored =
       InstallationStore(dir.path() / "backend", test::kApplicationId, platform.log).loadRecord();
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->values, record->confirmedValues());
+  ASSERT_TRUE(std::holds_alternative<StoredRecord>(stored));
+  EXPECT_EQ(std::get<StoredRecord>(stored).values, record->confirmedValues());
 }
 
 }  // namespace

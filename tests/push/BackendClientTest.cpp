@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "push/InternalInconsistency.h"
 #include "tests/push/InstallationTestPlatform.h"
@@ -99,7 +105,7 @@ TEST_F(BackendClientTest, FirstLaunchMakesANewRecord) {
   const auto record = launch.registerToken();
   EXPECT_EQ(launch.client.currentInstallation(), record);
 
-  const std::string identifier = launch.client.installationIdentifier();
+  const std::string identifier = launch.client.installationIdentifier().value();
   EXPECT_TRUE(std::regex_match(identifier, std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")))
       << identifier;
   std::string lower = identifier;
@@ -193,7 +199,7 @@ TEST_F(BackendClientTest, AnotherApplicationDiscardsStoredData) {
   {
     Launch first(dir.path());
     first.saveSucceeded(*first.registerToken());
-    oldIdentifier = first.client.installationIdentifier();
+    oldIdentifier = first.client.installationIdentifier().value();
   }
   Launch other(dir.path(), "OtherApplicationId0000000000000000000000");
   EXPECT_FALSE(fs::exists(recordFile()));
@@ -225,9 +231,140 @@ TEST_F(BackendClientTest, DamagedIdentifierIsReplaced) {
   std::ofstream(identifierFile()) << "{\"applicationId\":\"" << test::kApplicationId
                                   << "\",\"installationId\":\"12";
   Launch launch(dir.path());
-  const std::string identifier = launch.client.installationIdentifier();
+  const std::string identifier = launch.client.installationIdentifier().value();
   EXPECT_TRUE(InstallationStore::isUuid(identifier));
   EXPECT_EQ(json::parse(readText(identifierFile()))["installationId"], identifier);
+}
+
+// What stands where a file of the store goes, made by the test.
+struct InTheWay {
+  const char* name;
+  std::function<void(const fs::path& where, const fs::path& folder)> make;
+};
+
+const InTheWay kInTheWay[] = {
+    {"folder", [](const fs::path& where, const fs::path&) { fs::create_directories(where); }},
+    {"fifo", [](const fs::path& where, const fs::path&) { ASSERT_EQ(::mkfifo(where.c_str(), 0600), 0); }},
+    {"linkToAGoodFile",
+     [](const fs::path& where, const fs::path& folder) {
+       // A copy of this application's files elsewhere, linked in: the store follows no link.
+       const fs::path elsewhere = folder / "elsewhere";
+       fs::create_directories(elsewhere);
+       std::ofstream(elsewhere / "file") << "{\"applicationId\":\"" << test::kApplicationId
+                                         << "\",\"installationId\":\"7C9E6679-7425-40DE-944B-E07FC1F90AE7\"}";
+       fs::create_symlink(elsewhere / "file", where);
+     }},
+};
+
+struct UnreadableCase {
+  const char* fileName;
+  const char* logLine;
+  InTheWay inTheWay;
+};
+
+class UnreadableStoreTest : public BackendClientTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// A file of the store that is there but cannot be read is not taken for a missing one: the launch makes
+// no record (so nothing is registered), logs why, and leaves the files as they were; nor does it wait on
+// a FIFO.
+TEST_P(UnreadableStoreTest, FailsTheLaunchAndLeavesTheFiles) {
+  fs::create_directories(storeFolder());
+  const fs::path where = storeFolder() / GetParam().fileName;
+  GetParam().inTheWay.make(where, dir.path());
+  const auto typeBefore = fs::symlink_status(where).type();
+  Launch launch(dir.path());
+
+  EXPECT_EQ(launch.client.currentInstallation(), nullptr);
+  EXPECT_EQ(launch.platform.log.linesStartingWith(GetParam().logLine).size(), 1u)
+      << ::testing::PrintToString(launch.platform.log.lines());
+  EXPECT_EQ(fs::symlink_status(where).type(), typeBefore);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(storeFolder()))
+    names.insert(entry.path().filename().string());
+  EXPECT_FALSE(names.contains(GetParam().fileName == std::string(InstallationStore::kRecordFileName)
+                                  ? InstallationStore::kIdentifierFileName
+                                  : InstallationStore::kRecordFileName));
+}
+
+std::vector<UnreadableCase> unreadableCases() {
+  std::vector<UnreadableCase> cases;
+  for (const auto& way : kInTheWay) {
+    cases.push_back(
+        {InstallationStore::kIdentifierFileName, "Could not read the installation identifier", way});
+    cases.push_back({InstallationStore::kRecordFileName, "Could not read the stored installation", way});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableStoreTest, ::testing::ValuesIn(unreadableCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.fileName ==
+                                                      std::string(InstallationStore::kRecordFileName)
+                                                  ? "record_"
+                                                  : "identifier_") +
+                                  info.param.inTheWay.name;
+                         });
+
+// While set, no file can grow (writes fail with EFBIG), as on a full disk.
+class NoRoomForFiles final {
+ public:
+  NoRoomForFiles() {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoRoomForFiles() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldSignal_);
+  }
+  NoRoomForFiles(const NoRoomForFiles&) = delete;
+  NoRoomForFiles& operator=(const NoRoomForFiles&) = delete;
+
+ private:
+  rlimit old_{};
+  sighandler_t oldSignal_{};
+};
+
+// A new identifier that cannot be stored is not used: no record is made for it, so no backend object;
+// once the disk has room again the launch makes and keeps one.
+TEST_F(BackendClientTest, IdentifierThatCannotBeKeptMakesNoRecord) {
+  Launch launch(dir.path());
+  ASSERT_FALSE(PrivateFolder(storeFolder()).prepare());
+  {
+    NoRoomForFiles full;
+    EXPECT_EQ(launch.client.currentInstallation(), nullptr);
+    EXPECT_FALSE(launch.client.installationIdentifier());
+  }
+  EXPECT_FALSE(launch.platform.log.linesStartingWith("Could not store installation-id.json").empty());
+  EXPECT_FALSE(fs::exists(identifierFile()));
+
+  const auto record = launch.client.currentInstallation();
+  ASSERT_NE(record, nullptr);
+  std::string lower = launch.client.installationIdentifier().value();
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_EQ(record->objectForKey("installationId"), lower);
+  EXPECT_EQ(json::parse(readText(identifierFile()))["installationId"],
+            launch.client.installationIdentifier());
+}
+
+// Launches that start together over one folder agree on one identifier, the one stored.
+TEST_F(BackendClientTest, ConcurrentLaunchesShareOneIdentifier) {
+  constexpr int kLaunches = 8;
+  std::vector<std::unique_ptr<Launch>> launches;
+  for (int i = 0; i < kLaunches; ++i)
+    launches.push_back(std::make_unique<Launch>(dir.path()));
+  std::vector<std::optional<std::string>> identifiers(kLaunches);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kLaunches; ++i)
+    threads.emplace_back([&, i] { identifiers[i] = launches[i]->client.installationIdentifier(); });
+  for (auto& thread : threads)
+    thread.join();
+  const std::set<std::optional<std::string>> distinct(identifiers.begin(), identifiers.end());
+  ASSERT_EQ(distinct.size(), 1u);
+  ASSERT_TRUE(identifiers.front());
+  EXPECT_EQ(json::parse(readText(identifierFile()))["installationId"], *identifiers.front());
 }
 
 }  // namespace

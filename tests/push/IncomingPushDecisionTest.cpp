@@ -60,6 +60,7 @@ class IncomingPushDecisionTest : public ::testing::TestWithParam<PayloadCase> {
     touch(outside_);
     touch(sounds_ / "chime.caf");
     touch(sounds_ / "bell");
+    touch(sounds_ / "default");  // "default" names the vibration even with a file of that name here
     touch(sounds_ / ".hidden.caf");
     touch(sounds_ / "back\\slash.caf");
     touch(sounds_ / "sub" / "inner.caf");

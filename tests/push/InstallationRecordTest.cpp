@@ -99,7 +99,9 @@ struct Refusal {
 
 std::vector<Refusal> refusals() {
   std::vector<Refusal> rows;
-  for (const auto key : installation_field::kReadOnly) {
+  // Written out here, not taken from the production list: a key dropped there must fail here.
+  for (const char* key : {"deviceType", "installationId", "timeZone", "appVersion", "appName",
+                          "appIdentifier", "farrowcastBackendVersion"}) {
     const std::string name(key);
     rows.push_back({"Set_" + name, [name](InstallationRecord& r, auto) { r.setObject(name, "changed"); },
                     false, "Can't change the '" + name + "' field of an installation record."});
@@ -137,6 +139,9 @@ std::vector<Refusal> refusals() {
           {"NonFiniteInsideList", set("channels", json::array({"a", json::array({nan})})), false,
            "non-finite numbers"},
           {"TextNotUtf8", set("channels", json::array({"\xc3\x28"})), false, "text that is not UTF-8"},
+          {"NestedDeeperThanARecordHolds",
+           set("deep", json::parse(std::string(65, '[') + std::string(65, ']'))), false,
+           "nested more than 64 deep"},
           {"TokenTextNotUtf8",
            [](InstallationRecord& r, auto) { r.setDeviceTokenFromData(std::string_view("\xe2\x82")); }, false,
            "text that is not UTF-8"},
@@ -172,6 +177,28 @@ TEST_P(InstallationRecordRefusalTest, RefusesAndLeavesTheRecordUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, InstallationRecordRefusalTest, ::testing::ValuesIn(refusals()),
                          [](const auto& row) { return row.param.name; });
+
+// Through the app's setter, a field set to the value it already has still records a change, the badge
+// included, and a badge of 0, the lowest allowed, is taken and set on the icon.
+TEST_F(InstallationRecordTest, SameValueAgainAndBadgeZeroAreRecorded) {
+  platform.badge.setBadgeNumber(3);
+  record->setObject("badge", 3);
+  record->setObject("channels", json::array({"marlune"}));
+  confirmEverything();
+  ASSERT_TRUE(lastSet().empty());
+
+  record->setObject("badge", 3);
+  record->setObject("channels", json::array({"marlune"}));
+  ASSERT_NE(lastSet().find("badge"), nullptr);
+  EXPECT_EQ(lastSet().find("badge")->value(), json(3));
+  ASSERT_NE(lastSet().find("channels"), nullptr);
+  EXPECT_EQ(lastSet().find("channels")->value(), json::array({"marlune"}));
+
+  record->setObject("badge", 0);
+  EXPECT_EQ(platform.badge.badgeNumber(), 0);
+  EXPECT_EQ(lastSet().find("badge")->value(), json(0));
+  EXPECT_EQ(record->objectForKey("badge"), json(0));
+}
 
 // Setting "badge" takes the value's integer and sets the icon first; a read refreshes it from the icon.
 TEST_F(InstallationRecordTest, BadgeFollowsTheIcon) {

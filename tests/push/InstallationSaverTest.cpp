@@ -123,7 +123,7 @@ TEST_F(InstallationSaverTest, FirstSaveCreatesWithTheTenFields) {
   EXPECT_EQ(command.params()["classname"], "_Installation");
   const json& data = command.params()["data"];
   EXPECT_EQ(keysOf(data), kTenFields);
-  std::string identifier = app->client.installationIdentifier();
+  std::string identifier = app->client.installationIdentifier().value();
   std::transform(identifier.begin(), identifier.end(), identifier.begin(), ::tolower);
   EXPECT_EQ(data["installationId"], identifier);
   EXPECT_EQ(data["deviceType"], "ios");
@@ -209,6 +209,47 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::nullopt,
                                 std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
+
+struct DeepReplyCase {
+  const char* name;
+  std::size_t depth;
+  bool kept;
+};
+
+class DeepReplyTest : public InstallationSaverTest, public ::testing::WithParamInterface<DeepReplyCase> {};
+
+// A reported value as deep as a record holds is kept, stored and read back by the next launch, which
+// then updates; a deeper one fails the save without taking anything of the reply, so the record is
+// stored as before and never holds what it could not write or read again.
+TEST_P(DeepReplyTest, KeepsOnlyWhatCanBeStoredAndReadBack) {
+  const DeepReplyCase& row = GetParam();
+  {
+    auto app = launch();
+    const auto record = app->registerToken();
+    const auto outcome = save(*app, record);
+    sent(0);
+    const json deep = json::parse(std::string(row.depth, '[') + std::string(row.depth, ']'));
+    json result = {{"data", {{"objectId", "Gx8bZ2kq"}, {"createdAt", "2026-12-16T22:41:12.345Z"}}}};
+    result["data"]["deep"] = deep;
+    // Not dumped: the reply's text plays no part in the merge.
+    runner.answer(0, BackendCommandResult{std::move(result), "{}"});
+    ASSERT_TRUE(ended(outcome));
+    EXPECT_EQ(outcome->succeeded, row.kept);
+    EXPECT_EQ(record->isNew(), !row.kept);
+    EXPECT_EQ(record->confirmedValues().contains("deep"), row.kept);
+  }
+  auto next = launch();
+  const auto loaded = next->registerToken();
+  EXPECT_EQ(loaded->objectId(), row.kept ? std::optional<std::string>("Gx8bZ2kq") : std::nullopt);
+  save(*next, loaded);
+  EXPECT_EQ(sent(1).operation(), row.kept ? "update" : "create");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DeepReplyTest,
+                         ::testing::Values(DeepReplyCase{"AsDeepAsARecordHolds", 64, true},
+                                           DeepReplyCase{"OneLevelDeeper", 65, false},
+                                           DeepReplyCase{"Hundred", 100, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Keys the backend reports in "data" beyond identifier and times, the access list included, are kept
 // among the confirmed values as they came.

@@ -19,6 +19,21 @@ using namespace std::chrono_literals;
 constexpr const char* kApplication = "StoreApplicationId000000000000000000000";
 constexpr const char* kUuid = "7C9E6679-7425-40DE-944B-E07FC1F90AE7";
 
+// The value read, or nothing.
+template <typename T>
+std::optional<T> valueOf(const StoreResult<T>& result) {
+  if (const auto* value = std::get_if<T>(&result))
+    return *value;
+  return std::nullopt;
+}
+
+template <typename T>
+std::optional<StoreError::Kind> errorKindOf(const StoreResult<T>& result) {
+  if (const auto* error = std::get_if<StoreError>(&result))
+    return error->kind;
+  return std::nullopt;
+}
+
 class InstallationStoreTest : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -44,18 +59,27 @@ StoredRecord sampleRecord() {
 
 // What is stored reads back the same, and a rewrite replaces it.
 TEST_F(InstallationStoreTest, StoresAndReadsBack) {
-  EXPECT_FALSE(store.loadRecord());
-  EXPECT_FALSE(store.loadInstallationId());
-  ASSERT_TRUE(store.storeInstallationId(kUuid));
-  ASSERT_TRUE(store.storeRecord(sampleRecord()));
-  EXPECT_EQ(store.loadInstallationId(), kUuid);
-  EXPECT_EQ(store.loadRecord(), sampleRecord());
+  EXPECT_EQ(errorKindOf(store.loadRecord()), StoreError::Kind::NotFound);
+  EXPECT_EQ(errorKindOf(store.loadInstallationId()), StoreError::Kind::NotFound);
+  ASSERT_FALSE(store.storeInstallationId(kUuid));
+  ASSERT_FALSE(store.storeRecord(sampleRecord()));
+  EXPECT_EQ(valueOf(store.loadInstallationId()), kUuid);
+  EXPECT_EQ(valueOf(store.loadRecord()), sampleRecord());
 
   StoredRecord later = sampleRecord();
   later.objectId.reset();
   later.createdAt.reset();
-  ASSERT_TRUE(store.storeRecord(later));
-  EXPECT_EQ(store.loadRecord(), later);
+  ASSERT_FALSE(store.storeRecord(later));
+  EXPECT_EQ(valueOf(store.loadRecord()), later);
+}
+
+// Only the first creation of the identifier file takes; later ones find it there and change nothing.
+TEST_F(InstallationStoreTest, IdentifierIsCreatedOnce) {
+  ASSERT_FALSE(store.createInstallationId(kUuid));
+  const auto again = store.createInstallationId("00000000-0000-4000-8000-000000000000");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->kind, StoreError::Kind::AlreadyExists);
+  EXPECT_EQ(valueOf(store.loadInstallationId()), kUuid);
 }
 
 struct DamagedFile {
@@ -99,13 +123,15 @@ std::vector<DamagedFile> damagedRecordFiles() {
 class DamagedRecordFileTest : public InstallationStoreTest,
                               public ::testing::WithParamInterface<DamagedFile> {};
 
-// A damaged, truncated or wrong-shaped record file reads as nothing stored.
+// A damaged, truncated or wrong-shaped record file reads as damaged: nothing stored. A folder in its
+// place is not a file the store wrote and cannot be read: a failure.
 TEST_P(DamagedRecordFileTest, ReadsAsNothingStored) {
   if (GetParam().name == "Directory")
     fs::create_directories(dir.file(InstallationStore::kRecordFileName));
   else
     write(InstallationStore::kRecordFileName, GetParam().text);
-  EXPECT_FALSE(store.loadRecord());
+  EXPECT_EQ(errorKindOf(store.loadRecord()),
+            GetParam().name == "Directory" ? StoreError::Kind::Failed : StoreError::Kind::Damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedRecordFileTest, ::testing::ValuesIn(damagedRecordFiles()),
@@ -123,7 +149,8 @@ class IdentifierFileTest : public InstallationStoreTest,
 // Only a UUID written under this application reads back; anything else is nothing stored.
 TEST_P(IdentifierFileTest, ReadsOnlyAUuidOfThisApplication) {
   write(InstallationStore::kIdentifierFileName, GetParam().text);
-  EXPECT_EQ(store.loadInstallationId().has_value(), GetParam().readable);
+  EXPECT_EQ(errorKindOf(store.loadInstallationId()),
+            GetParam().readable ? std::nullopt : std::optional(StoreError::Kind::Damaged));
 }
 
 const std::string kGood = InstallationStore::installationIdFileText(kUuid, kApplication);
@@ -154,7 +181,7 @@ TEST_F(InstallationStoreTest, DiscardsOnlyAnotherApplicationsFiles) {
   store.storeInstallationId(kUuid);
   store.storeRecord(sampleRecord());
   store.discardIfWrittenForAnotherApplication();
-  EXPECT_TRUE(store.loadRecord());
+  EXPECT_TRUE(valueOf(store.loadRecord()));
 
   InstallationStore other(dir.path(), "Other", log);
   write(InstallationStore::kIdentifierFileName, "{damaged");
@@ -166,7 +193,7 @@ TEST_F(InstallationStoreTest, DiscardsOnlyAnotherApplicationsFiles) {
 TEST_F(InstallationStoreTest, UnwritableFolderFailsQuietly) {
   write("blocker", "a file where the folder should be");
   InstallationStore blocked(dir.file("blocker") / "backend", kApplication, log);
-  EXPECT_FALSE(blocked.storeRecord(sampleRecord()));
+  EXPECT_TRUE(blocked.storeRecord(sampleRecord()));
   EXPECT_EQ(log.linesStartingWith("Could not store installation.json").size(), 1u);
 }
 

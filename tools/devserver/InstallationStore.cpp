@@ -130,7 +130,7 @@ bool InstallationStore::persist(std::string& error) const {
   const std::string text = installations_.dump(2, ' ', false, kDump) + "\n";
   const PrivateFolder folder(file_.has_parent_path() ? file_.parent_path() : std::filesystem::path("."));
   if (auto failure = folder.replaceFile(file_.filename().string(), text)) {
-    error = std::move(*failure);
+    error = std::move(failure->reason);
     return false;
   }
   return true;

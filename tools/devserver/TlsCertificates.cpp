@@ -121,7 +121,7 @@ bool writePem(const std::filesystem::path& path, const std::function<int(BIO*)>&
   const PrivateFolder folder(path.parent_path());
   if (auto failure = folder.replaceFile(
           path.filename().string(), std::string_view(data, static_cast<std::size_t>(std::max(size, 0L))))) {
-    error = std::move(*failure);
+    error = std::move(failure->reason);
     return false;
   }
   return true;

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   }
   if (auto failure =
           farrowcast::PrivateFolder(options.stateDir).replaceFile("control-token", *token + "\n")) {
-    std::cerr << "devserver: cannot write the control token: " << *failure << "\n";
+    std::cerr << "devserver: cannot write the control token: " << failure->reason << "\n";
     return 1;
   }
   BackendEmulatorOptions emulatorOptions;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,14 +63,30 @@ class InstallationSaveIntegrationTest : public ::testing::Test {
     ASSERT_TRUE(server_) << error;
   }
 
+  // The shell command of one launch of the app over the shared data folder.
+  std::string launchCommand(const std::string& serverAddress = "") const {
+    return std::string(FARROWCAST_INSTALLATION_LAUNCH_PATH) + " --data '" + data_.path().string() +
+           "' --server '" + (serverAddress.empty() ? server_->backendUrl() : serverAddress) + "' --ca '" +
+           server_->caFile().string() + "' --app-id " + DevServer::kDemoApplicationId + " --token " + kToken +
+           " --base-delay-ms 2";
+  }
+
   // Runs one launch of the app in its own process over the shared data folder; its report, or null.
-  json launch(const std::string& serverAddress = "") {
-    const std::string command = std::string(FARROWCAST_INSTALLATION_LAUNCH_PATH) + " --data '" +
-                                data_.path().string() + "' --server '" +
-                                (serverAddress.empty() ? server_->backendUrl() : serverAddress) + "' --ca '" +
-                                server_->caFile().string() + "' --app-id " + DevServer::kDemoApplicationId +
-                                " --token " + kToken + " --base-delay-ms 2";
-    FILE* pipe = ::popen(command.c_str(), "r");
+  json launch(const std::string& serverAddress = "") { return report(start(launchCommand(serverAddress))); }
+
+  // A launch on a disk with no room: no file it writes can grow.
+  json launchWithoutRoom() { return report(start("trap '' XFSZ; ulimit -f 0; exec " + launchCommand())); }
+
+  struct Started {
+    std::string command;
+    FILE* pipe;
+  };
+
+  static Started start(const std::string& command) { return {command, ::popen(command.c_str(), "r")}; }
+
+  static json report(const Started& started) {
+    FILE* pipe = started.pipe;
+    const std::string& command = started.command;
     if (!pipe)
       return nullptr;
     std::string output;
@@ -161,6 +178,49 @@ TEST_F(InstallationSaveIntegrationTest, FailedRecreationIsCreatedWholeByTheNextL
   EXPECT_EQ(sent[3]["path"], "/2/update");
   EXPECT_EQ(keysOf(server_->installations().value_or(json::object())),
             (std::set<std::string>{good["objectId"].get<std::string>()}));
+}
+
+// Eight launches at once over one data folder agree on one installation identifier, and the backend gets
+// one object for it: one create, and updates of that object.
+TEST_F(InstallationSaveIntegrationTest, ConcurrentLaunchesMakeOneIdentifierAndOneObject) {
+  constexpr int kLaunches = 8;
+  std::vector<Started> started;
+  for (int i = 0; i < kLaunches; ++i)
+    started.push_back(start(launchCommand()));
+  std::set<std::string> identifiers;
+  std::set<std::string> objects;
+  for (const auto& one : started) {
+    const json outcome = report(one);
+    EXPECT_EQ(outcome["succeeded"], true) << outcome;
+    if (outcome["installationId"].is_string())
+      identifiers.insert(outcome["installationId"].get<std::string>());
+    if (outcome["objectId"].is_string())
+      objects.insert(outcome["objectId"].get<std::string>());
+  }
+  EXPECT_EQ(identifiers.size(), 1u);
+  EXPECT_EQ(objects.size(), 1u);
+  EXPECT_EQ(server_->installations().value_or(json::object()).size(), 1u);
+  int creates = 0;
+  for (const auto& request : requests())
+    creates += request["path"] == "/2/create" ? 1 : 0;
+  EXPECT_EQ(creates, 1);
+}
+
+// A launch that cannot keep a new identifier registers nothing; once it can, one object is made, and a
+// later launch on a full disk still finds it and updates it.
+TEST_F(InstallationSaveIntegrationTest, UnwritableFolderMakesNoObject) {
+  const json full = launchWithoutRoom();
+  EXPECT_EQ(full["succeeded"], false) << full;
+  EXPECT_TRUE(full["installationId"].is_null());
+  EXPECT_TRUE(requests().empty());
+
+  const json good = launch();
+  ASSERT_EQ(good["succeeded"], true) << good;
+  const json fullAgain = launchWithoutRoom();
+  EXPECT_EQ(fullAgain["succeeded"], true) << fullAgain;
+  EXPECT_EQ(fullAgain["objectId"], good["objectId"]);
+  EXPECT_EQ(fullAgain["installationId"], good["installationId"]);
+  EXPECT_EQ(server_->installations().value_or(json::object()).size(), 1u);
 }
 
 // With the backend down the save fails and stores no identifier; the next launch creates the record, with

@@ -1,6 +1,7 @@
 // One launch of the app as far as its installation goes: configure the client, take the current
 // installation, set the device token and the channels, save in the background and wait for the outcome.
-// Prints one JSON line: {"succeeded", "code", "objectId", "installationId"}. The client key comes from the
+// Prints one JSON line: {"succeeded", "code", "objectId", "installationId"}; all but "succeeded" are
+// null when the launch could not keep its identity and sent nothing. The client key comes from the
 // environment (FARROWCAST_TEST_CLIENT_KEY), never from the command line.
 //
 //   installation_launch --data DIR --server URL --ca FILE --app-id ID --token HEX
@@ -81,6 +82,16 @@ int run(const std::map<std::string, std::string>& options) {
   PushRegistration registration(client, {main, indicator, device, languages}, transport);
 
   const auto installation = client.currentInstallation();
+  if (!installation) {
+    // This launch could not keep its identity and registers nothing.
+    std::cout << nlohmann::json{{"succeeded", false},
+                                {"code", nullptr},
+                                {"objectId", nullptr},
+                                {"installationId", nullptr}}
+                     .dump()
+              << std::endl;
+    return 0;
+  }
   installation->setDeviceTokenFromData(bytesOf(option("token")));
   installation->setChannels({"marlune"});
   std::optional<nlohmann::json> outcome;

@@ -1,0 +1,133 @@
+#include "platform/PrivateFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "tests/support/TempDir.h"
+
+namespace farrowcast {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+ino_t inodeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+class PrivateFolderTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  PrivateFolder folder{dir.path() / "private"};
+  fs::path file(const char* name) const { return folder.path() / name; }
+};
+
+// A replace puts a new file in place: a reader holding the old one still reads the old bytes, so the
+// target was never written in place.
+TEST_F(PrivateFolderTest, ReplaceNeverWritesInPlace) {
+  ASSERT_FALSE(folder.replaceFile("value", "old"));
+  const ino_t before = inodeOf(file("value"));
+  std::ifstream reader(file("value"), std::ios::binary);
+  ASSERT_FALSE(folder.replaceFile("value", "new and longer"));
+  std::ostringstream held;
+  held << reader.rdbuf();
+  EXPECT_EQ(held.str(), "old");
+  EXPECT_NE(inodeOf(file("value")), before);
+  EXPECT_EQ(readText(file("value")), "new and longer");
+}
+
+// A link planted where the file goes is replaced, not followed: what it pointed at stays as it was.
+TEST_F(PrivateFolderTest, ReplaceDoesNotWriteThroughALink) {
+  ASSERT_FALSE(folder.prepare());
+  const fs::path outside = dir.file("outside");
+  std::ofstream(outside) << "untouched";
+  fs::create_symlink(outside, file("value"));
+  ASSERT_FALSE(folder.replaceFile("value", "new"));
+  EXPECT_EQ(readText(outside), "untouched");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file("value"))));
+  EXPECT_EQ(readText(file("value")), "new");
+}
+
+// Creating only when absent: the second creation finds the first one's file and changes nothing.
+TEST_F(PrivateFolderTest, CreateTakesOnlyOnce) {
+  ASSERT_FALSE(folder.createFile("value", "first"));
+  const auto second = folder.createFile("value", "second");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->kind, StoreError::Kind::AlreadyExists);
+  EXPECT_EQ(readText(file("value")), "first");
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
+}
+
+struct ReadCase {
+  const char* name;
+  std::function<void(const fs::path& where, const fs::path& outside)> make;
+  std::optional<StoreError::Kind> error;  // nothing: the content "text" reads back
+};
+
+class PrivateFolderReadTest : public PrivateFolderTest, public ::testing::WithParamInterface<ReadCase> {};
+
+// Only a missing file is NotFound; whatever else stands there and is not a regular file is a failure,
+// and a FIFO is refused without waiting for a writer.
+TEST_P(PrivateFolderReadTest, TellsMissingFromUnreadable) {
+  ASSERT_FALSE(folder.prepare());
+  const fs::path outside = dir.file("outside");
+  std::ofstream(outside) << "text";
+  GetParam().make(file("value"), outside);
+  const auto read = folder.readFile("value");
+  if (GetParam().error) {
+    ASSERT_TRUE(std::holds_alternative<StoreError>(read));
+    EXPECT_EQ(std::get<StoreError>(read).kind, *GetParam().error) << std::get<StoreError>(read).reason;
+  } else {
+    ASSERT_TRUE(std::holds_alternative<std::string>(read));
+    EXPECT_EQ(std::get<std::string>(read), "text");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, PrivateFolderReadTest,
+    ::testing::Values(
+        ReadCase{"RegularFile", [](const fs::path& w, const fs::path& o) { fs::copy_file(o, w); },
+                 std::nullopt},
+        ReadCase{"Missing", [](const fs::path&, const fs::path&) {}, StoreError::Kind::NotFound},
+        ReadCase{"Folder", [](const fs::path& w, const fs::path&) { fs::create_directory(w); },
+                 StoreError::Kind::Failed},
+        ReadCase{"Fifo", [](const fs::path& w, const fs::path&) { ASSERT_EQ(::mkfifo(w.c_str(), 0600), 0); },
+                 StoreError::Kind::Failed},
+        ReadCase{"LinkToAFile", [](const fs::path& w, const fs::path& o) { fs::create_symlink(o, w); },
+                 StoreError::Kind::Failed},
+        ReadCase{"DanglingLink",
+                 [](const fs::path& w, const fs::path& o) { fs::create_symlink(o.string() + ".gone", w); },
+                 StoreError::Kind::Failed}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The lock keeps a second holder out until the first lets go, across open descriptions as across
+// processes.
+TEST_F(PrivateFolderTest, LockIsExclusiveUntilReleased) {
+  auto first = folder.lock("store.lock");
+  ASSERT_TRUE(std::holds_alternative<FileDescriptor>(first));
+  const auto busy = folder.lock("store.lock", PrivateFolder::Wait::DontBlock);
+  ASSERT_TRUE(std::holds_alternative<StoreError>(busy));
+  EXPECT_EQ(std::get<StoreError>(busy).kind, StoreError::Kind::AlreadyExists);
+  std::get<FileDescriptor>(first).close();
+  EXPECT_TRUE(
+      std::holds_alternative<FileDescriptor>(folder.lock("store.lock", PrivateFolder::Wait::DontBlock)));
+}
+
+}  // namespace
+}  // namespace farrowcast
