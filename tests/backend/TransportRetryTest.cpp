@@ -106,8 +106,8 @@ TEST_P(RetryingRunnerLocaleTest, KeepsFailingTemporarilyForFiveAttempts) {
   EXPECT_EQ(std::get<BackendError>(*outcome).message, "attempt 5");
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, RetryingRunnerLocaleTest, ::testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "comma_decimal_locale" : "classic_locale");
+INSTANTIATE_TEST_SUITE_P(Locales, RetryingRunnerLocaleTest, ::testing::Bool(), [](const auto& row) {
+  return std::string(row.param ? "comma_decimal_locale" : "classic_locale");
 });
 
 struct PauseRow {

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeRow{"overlong_form_escaped", "\xc0\xaf", "\\xC0\\xAF"},
         EscapeRow{"cut_sequence_escaped", "\xe2\x82", "\\xE2\\x82"},
         EscapeRow{"surrogate_escaped", "\xed\xa0\x80", "\\xED\\xA0\\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LogTextTest, LongTextIsCutWithItsWholeSize) {
   EXPECT_EQ(LogText::escaped(std::string(2000, 'a'), 1024),

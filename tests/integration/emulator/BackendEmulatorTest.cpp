@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Callers, ControlApiTest,
                                            ControlCall{"wrongToken", "Bearer 0123456789abcdef"},
                                            ControlCall{"tokenWithoutScheme", "TOKEN"},
                                            ControlCall{"tokenWithExtraText", "Bearer TOKENx"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(BackendEmulatorTest, ControlTokenIsReadableByItsOwnerOnly) {
   struct stat info {};

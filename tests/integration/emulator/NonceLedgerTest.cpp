@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Timestamps, NonceLedgerTimestampTest,
                                            TimestampRow{"fraction", at(kNow) + ".5", false},
                                            TimestampRow{"empty", "", false},
                                            TimestampRow{"past_the_range", "99999999999999999999", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NonceLedgerTest, NonceIsRefusedOnItsSecondUse) {
   NonceLedger ledger;

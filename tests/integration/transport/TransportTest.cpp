@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         OversizedRow{"gzip_bomb", {200, "application/json", replyOfSize(16 * kLimit), true}},
         OversizedRow{"endless_body", {200, "application/json", R"({"result":"x)", false, false, true}},
         OversizedRow{"endless_error_page", {503, "text/html", "<html>", false, false, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(BackendTransportTest, ReplyAtTheLimitIsRead) {
   backend_.respondAlways({200, "application/json", replyOfSize(kLimit), true});
