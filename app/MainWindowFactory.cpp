@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 
+#include "app/AppFolders.h"
 #include "app/LaunchSettings.h"
 #include "feed/FeedReader.h"
 #include "ui/MainWindow.h"
@@ -13,7 +14,9 @@ namespace farrowcast {
 // reads them.
 std::unique_ptr<QWidget> makeMainWindow(MainWindowInputs& inputs) {
   FeedReader reader;
-  FeedDownload().read(inputs.settings.feedAddress, reader, inputs.firstReadProgress);
+  FeedDownloadLimits limits;
+  limits.cacheFolder = inputs.folders.cache;
+  FeedDownload(limits).read(inputs.settings.feedAddress, reader, inputs.firstReadProgress);
   auto* list = new QListWidget;
   list->setObjectName("episodeList");
   for (const Episode& episode : reader.feeds()) {
