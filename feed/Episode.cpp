@@ -4,19 +4,19 @@ namespace farrowcast {
 
 const std::string* Episode::find(std::string_view key) const {
   if (key == kTitle) {
-    return &title;
+    return &title.str();
   }
   if (key == kLink) {
-    return &link;
+    return &link.str();
   }
   if (key == kDescription) {
-    return &description;
+    return &description.str();
   }
   if (key == kPubDate) {
-    return &pubDate;
+    return &pubDate.str();
   }
   if (key == kMp3 && mp3) {
-    return &*mp3;
+    return &mp3->str();
   }
   return nullptr;
 }

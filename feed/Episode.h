@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "feed/SharedText.h"
+
 namespace farrowcast {
 
 // One feed item: text values under "title", "link", "description" and "pubDate" (always present, untrimmed)
-// and "mp3" (only when the item had an enclosure with a "url").
+// and "mp3" (only when the item had an enclosure with a "url"). Copies share their text values.
 class Episode final {
  public:
   static constexpr std::string_view kTitle = "title";
@@ -22,11 +24,11 @@ class Episode final {
 
   bool operator==(const Episode&) const = default;
 
-  std::string title;
-  std::string link;
-  std::string description;
-  std::string pubDate;
-  std::optional<std::string> mp3;
+  SharedText title;
+  SharedText link;
+  SharedText description;
+  SharedText pubDate;
+  std::optional<SharedText> mp3;
 };
 
 }  // namespace farrowcast

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,7 +12,8 @@ namespace farrowcast {
 
 class FeedReader;
 
-// Bounds that keep a download from hanging the caller.
+// Bounds that keep a download from hanging the caller or exhausting its memory, and where it keeps the
+// last feed it read.
 struct FeedDownloadLimits {
   // Until the connection (TLS included) stands.
   std::chrono::milliseconds connectTimeout{std::chrono::seconds(15)};
@@ -20,6 +22,12 @@ struct FeedDownloadLimits {
   // A transfer that receives nothing for this long is given up (also a server that never answers).
   std::chrono::seconds stallTimeout{30};
   long maxRedirects = 5;
+  // Body bytes, after gzip or deflate decoding, past which the transfer fails as a cut one does. Real
+  // shows' feeds reach tens of MB; an endless or inflating body stops here.
+  std::uint64_t maxBodyBytes = std::uint64_t{64} << 20;
+  // Where the last complete feed is kept with its ETag and Last-Modified and revalidated with the server
+  // (a private folder, e.g. $XDG_CACHE_HOME/Farrowcast/); empty: nothing is kept.
+  std::filesystem::path cacheFolder;
 };
 
 struct FeedDownloadError {
@@ -28,13 +36,15 @@ struct FeedDownloadError {
   bool bodyStarted = false;
 };
 
-// One plain HTTP GET of a feed address (http and https only, redirects followed within those schemes).
+// One plain HTTP GET of a feed address (http and https only, redirects followed within those schemes),
+// accepting gzip and deflate and, with a cache folder, revalidating the copy kept from the last time.
 class FeedDownload final {
  public:
   explicit FeedDownload(FeedDownloadLimits limits = {});
 
   // Hands each run of body bytes to sink as it arrives; sink returns false to stop the transfer early,
-  // which is not a failure. A status other than 2xx is a failure and hands on no bytes.
+  // which is not a failure. A status other than 2xx is a failure and hands on no bytes. When the server
+  // answers that the kept copy is still current (304), that copy's bytes are handed on instead.
   std::optional<FeedDownloadError> fetch(const std::string& address,
                                          const std::function<bool(std::string_view)>& sink) const;
 

@@ -10,6 +10,16 @@
 namespace farrowcast {
 namespace {
 
+// The smallest run handed to the parser at once when more is waiting: expat copies what it is given into a
+// buffer of its own, and in slices that buffer stays small and warm however much the caller hands over.
+constexpr std::size_t kSlice = 256 * 1024;
+// The largest: XML_Parse takes an int length.
+constexpr std::size_t kMaxRun = std::size_t{1} << 30;
+// The longest single token (tag, attribute value, comment, declaration) read. Text and CDATA sections reach
+// the handlers in pieces and are not bound by it. Expat spends about 0.7 s of CPU on a start tag of 4 MiB of
+// attributes; no real feed has a token near this size.
+constexpr std::size_t kMaxTokenBytes = std::size_t{4} << 20;
+
 FeedReader& readerOf(void* userData) {
   return *static_cast<FeedReader*>(userData);
 }
@@ -48,26 +58,83 @@ FeedReader::FeedReader(std::function<void()> onEndDocument)
 
 FeedReader::~FeedReader() = default;
 
+// Expat (before 2.6) scans a token it could not finish again from its start each time it is given more
+// bytes, so a token far longer than the runs that arrive (a giant attribute, comment or start tag served
+// 16 KB at a time) would cost time quadratic in its length. Bytes are therefore held back until there are
+// at least as many as the parser holds unfinished: every rescan is paid for by as many new bytes, which
+// keeps the whole read linear. A token past kMaxTokenBytes ends the document as a broken one; bytes that
+// could take the token past it are handed over at once, to find out.
 bool FeedReader::parse(std::string_view bytes) {
   if (done_) {
     return false;
   }
-  // Expat copies what it is given into a buffer of its own; in slices that buffer stays small and warm
-  // however much the caller hands over at once.
-  constexpr std::size_t kSlice = 256 * 1024;
+  if (held_.empty()) {
+    return feed(bytes);
+  }
+  held_.append(bytes);
+  if (holdsBack(held_.size(), unfinishedBytes())) {
+    return true;
+  }
+  const std::string waiting = std::move(held_);
+  held_.clear();
+  return feed(waiting);
+}
+
+bool FeedReader::feed(std::string_view bytes) {
   while (!bytes.empty()) {
-    const std::size_t run = std::min(bytes.size(), kSlice);
+    const std::size_t unfinished = unfinishedBytes();
+    if (unfinished > kMaxTokenBytes) {
+      return stop(false, "token longer than " + std::to_string(kMaxTokenBytes) + " bytes");
+    }
+    if (holdsBack(bytes.size(), unfinished)) {
+      held_.assign(bytes);
+      return true;
+    }
+    // As many bytes as are unfinished, but not so many that the token could grow far past the limit
+    // unnoticed.
+    const std::size_t room = kMaxTokenBytes - unfinished;
+    const std::size_t run = std::min({bytes.size(), std::max(kSlice, std::min(unfinished, room)), kMaxRun});
     if (XML_Parse(parser_.get(), bytes.data(), static_cast<int>(run), XML_FALSE) != XML_STATUS_OK) {
       return stop(false);
     }
+    parsedBytes_ += run;
     bytes.remove_prefix(run);
   }
+  if (unfinishedBytes() > kMaxTokenBytes) {
+    return stop(false, "token longer than " + std::to_string(kMaxTokenBytes) + " bytes");
+  }
   return true;
+}
+
+bool FeedReader::holdsBack(std::size_t waiting, std::size_t unfinished) {
+  return waiting < unfinished && unfinished <= kMaxTokenBytes && waiting <= kMaxTokenBytes - unfinished;
+}
+
+// The bytes at the end of what the parser was given that belong to a token it has not finished.
+std::size_t FeedReader::unfinishedBytes() const {
+  const XML_Index position = XML_GetCurrentByteIndex(parser_.get());
+  if (position < 0 || static_cast<std::uint64_t>(position) >= parsedBytes_) {
+    return 0;
+  }
+  return static_cast<std::size_t>(parsedBytes_ - static_cast<std::uint64_t>(position));
 }
 
 bool FeedReader::finish() {
   if (done_) {
     return false;
+  }
+  const std::string rest = std::move(held_);
+  held_.clear();
+  if (!feed(rest)) {
+    return false;
+  }
+  if (!held_.empty()) {
+    // What is left can only complete the unfinished token at its end.
+    const std::string last = std::move(held_);
+    held_.clear();
+    if (XML_Parse(parser_.get(), last.data(), static_cast<int>(last.size()), XML_FALSE) != XML_STATUS_OK) {
+      return stop(false);
+    }
   }
   if (XML_Parse(parser_.get(), nullptr, 0, XML_TRUE) != XML_STATUS_OK) {
     return stop(false);
@@ -77,12 +144,14 @@ bool FeedReader::finish() {
   return true;
 }
 
-bool FeedReader::stop(bool finished) {
+bool FeedReader::stop(bool finished, std::string_view why) {
   done_ = true;
+  held_.clear();
+  held_.shrink_to_fit();
   if (!finished) {
     XML_Parser parser = parser_.get();
     problem_ = FeedParseProblem{XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser),
-                                XML_ErrorString(XML_GetErrorCode(parser))};
+                                why.empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : std::string(why)};
   }
   return false;
 }
@@ -117,18 +186,19 @@ void FeedReader::didStartElement(std::string_view name, const char* const* attri
   }
 
   if (name == "item") {
+    // New buffers: the records of the previous item keep theirs.
     item_.emplace();
-    title_.clear();
-    link_.clear();
-    date_.clear();
-    desc_.clear();
+    title_.reset();
+    link_.reset();
+    date_.reset();
+    desc_.reset();
     sharedFrom_ = kNone;
   } else if (name == "enclosure") {
     mp3_.reset();
     for (const char* const* attribute = attributes; attribute != nullptr && *attribute != nullptr;
          attribute += 2) {
       if (std::strcmp(attribute[0], "url") == 0) {
-        mp3_.emplace(attribute[1]);
+        mp3_.emplace(std::string(attribute[1]));
       }
     }
   }
@@ -138,36 +208,33 @@ void FeedReader::foundCharacters(std::string_view text) {
   if (elementText_ == Text::None || !item_) {
     return;
   }
-  if (sharedFrom_ == kNone) {
-    buffer(elementText_)->append(text);
-    return;
+  std::shared_ptr<std::string>& target = buffer(elementText_);
+  if (!target) {
+    target = std::make_shared<std::string>();
+    // Records that ended before the buffer existed hold an empty text; from now on they hold this one.
+    if (sharedFrom_ != kNone) {
+      SharedText Episode::*value = field(elementText_);
+      for (std::size_t index = sharedFrom_; index < feeds_.size(); ++index) {
+        feeds_[index].*value = SharedText(target);
+      }
+    }
   }
-  std::string Episode::*value = field(elementText_);
-  for (std::size_t index = sharedFrom_; index < feeds_.size(); ++index) {
-    (feeds_[index].*value).append(text);
-  }
+  target->append(text);
 }
 
 void FeedReader::didEndElement(std::string_view name) {
   if (name == "item") {
-    // item_ exists: an item's end always follows its start.
+    // item_ exists: an item's end always follows its start. A second end without a new start gives a
+    // record holding the same buffers as the first.
     Episode& record = feeds_.emplace_back();
-    if (sharedFrom_ == kNone) {
-      // Copied at their final size; the buffers keep their capacity for the next item.
-      record.title = title_;
-      record.link = link_;
-      record.description = desc_;
-      record.pubDate = date_;
-      sharedFrom_ = feeds_.size() - 1;
-    } else {
-      // A second end without a new start: this record holds the same buffers as the first.
-      const Episode& holder = feeds_[sharedFrom_];
-      record.title = holder.title;
-      record.link = holder.link;
-      record.description = holder.description;
-      record.pubDate = holder.pubDate;
-    }
+    record.title = SharedText(title_);
+    record.link = SharedText(link_);
+    record.description = SharedText(desc_);
+    record.pubDate = SharedText(date_);
     record.mp3 = item_->mp3;
+    if (sharedFrom_ == kNone) {
+      sharedFrom_ = feeds_.size() - 1;
+    }
   } else if (element_ == "enclosure" && item_) {
     item_->mp3 = mp3_;
   }
@@ -179,23 +246,22 @@ void FeedReader::parserDidEndDocument() {
   }
 }
 
-std::string* FeedReader::buffer(Text text) {
+std::shared_ptr<std::string>& FeedReader::buffer(Text text) {
   switch (text) {
     case Text::Title:
-      return &title_;
+      return title_;
     case Text::Link:
-      return &link_;
+      return link_;
     case Text::Description:
-      return &desc_;
+      return desc_;
     case Text::PubDate:
-      return &date_;
     case Text::None:
       break;
   }
-  return nullptr;
+  return date_;
 }
 
-std::string Episode::*FeedReader::field(Text text) {
+SharedText Episode::*FeedReader::field(Text text) {
   switch (text) {
     case Text::Title:
       return &Episode::title;
@@ -204,11 +270,10 @@ std::string Episode::*FeedReader::field(Text text) {
     case Text::Description:
       return &Episode::description;
     case Text::PubDate:
-      return &Episode::pubDate;
     case Text::None:
       break;
   }
-  return nullptr;
+  return &Episode::pubDate;
 }
 
 }  // namespace farrowcast

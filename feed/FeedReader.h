@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +23,8 @@ struct FeedParseProblem {
 };
 
 // Reads one RSS document, fed in runs of bytes as they arrive, into `Episode` records appended to feeds()
-// in the order their items end. One reader reads one document.
+// in the order their items end. One reader reads one document. Time and memory stay linear in the
+// document, however its items nest and however large a single token is.
 class FeedReader final {
  public:
   // onEndDocument runs from parserDidEndDocument, once, when the whole document was read without error.
@@ -32,7 +34,7 @@ class FeedReader final {
   FeedReader& operator=(const FeedReader&) = delete;
 
   // Parses the next bytes of the document. False once the document is broken or finished; later bytes are
-  // ignored.
+  // ignored. Bytes that cannot yet complete the token the parser is inside may be held until more arrive.
   bool parse(std::string_view bytes);
   // Marks the end of the document. True when it was complete and well-formed.
   bool finish();
@@ -60,27 +62,35 @@ class FeedReader final {
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  std::string* buffer(Text text);
-  static std::string Episode::*field(Text text);
-  bool stop(bool finished);
+  std::shared_ptr<std::string>& buffer(Text text);
+  static SharedText Episode::*field(Text text);
+  bool feed(std::string_view bytes);
+  // Whether waiting bytes are kept from the parser until more arrive, given the bytes it holds unfinished.
+  static bool holdsBack(std::size_t waiting, std::size_t unfinished);
+  std::size_t unfinishedBytes() const;
+  // Ends the document; unless finished, notes the problem: why, or the parser's error when empty.
+  bool stop(bool finished, std::string_view why = {});
 
   std::function<void()> onEndDocument_;
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
+  // Bytes given to the parser so far, and bytes held back from it (see parse).
+  std::uint64_t parsedBytes_ = 0;
+  std::string held_;
   std::vector<Episode> feeds_;
   // Name of the most recently started element; never cleared at an element's end.
   std::string element_;
   Text elementText_ = Text::None;
   // The record under construction; holds its "mp3" until the item ends.
   std::optional<Episode> item_;
-  // Text buffers of the current item, existing from the first item start on. Once the item has ended, the
-  // records from sharedFrom_ on hold them, so text that follows lands in those records.
-  std::string title_;
-  std::string link_;
-  std::string date_;
-  std::string desc_;
+  // Text buffers of the current item, made when its first text arrives (empty until then). Once the item
+  // has ended, the records from sharedFrom_ on hold them, so text that follows lands in those records.
+  std::shared_ptr<std::string> title_;
+  std::shared_ptr<std::string> link_;
+  std::shared_ptr<std::string> date_;
+  std::shared_ptr<std::string> desc_;
   std::size_t sharedFrom_ = kNone;
   // The enclosure address; absent when the enclosure has no "url".
-  std::optional<std::string> mp3_;
+  std::optional<SharedText> mp3_;
   bool done_ = false;
   std::optional<FeedParseProblem> problem_;
 };

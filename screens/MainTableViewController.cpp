@@ -97,7 +97,9 @@ void MainTableViewController::logFonts() {
 void MainTableViewController::readFeed() {
   feeds_.clear();
   FeedReader reader([this] { tableView()->reloadData(); });
-  FeedDownload().read(services_.feedAddress, reader, services_.firstReadProgress);
+  FeedDownloadLimits limits;
+  limits.cacheFolder = services_.feedCacheFolder;
+  FeedDownload(limits).read(services_.feedAddress, reader, services_.firstReadProgress);
   feeds_ = reader.feeds();
   // Also after a document that broke off: the records read so far show.
   tableView()->reloadData();

@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGolden = fs::path(__FILE__).parent_path() / "golden";
-// Given by the build (FARROWCAST_FEED_CORPUS).
+// Both given by the build.
+const fs::path kGolden = FARROWCAST_FEED_GOLDEN;
 const fs::path kCorpus = FARROWCAST_FEED_CORPUS;
 
 std::string readFile(const fs::path& path) {
@@ -118,9 +118,10 @@ std::vector<GoldenRow> goldenRows() {
 }
 
 // Documents that break off or break a rule of XML: they keep their records but never end.
-const std::set<std::string> kBroken = {"broken_inside_third_item_loses_records", "recursive_entity_hangs",
-                                       "billion_laughs_exhausts_memory", "invalid_utf8_crashes",
-                                       "undefined_entity_crashes"};
+const std::set<std::string> kBroken = {
+    "broken_inside_third_item_keeps_two_records", "recursive_entity_refused_earlier_records_kept",
+    "billion_laughs_refused_earlier_records_kept", "invalid_utf8_stops_earlier_records_kept",
+    "undefined_entity_stops_earlier_records_kept"};
 
 class FeedReaderGoldenTest : public testing::TestWithParam<GoldenRow> {};
 
@@ -202,6 +203,100 @@ TEST_F(FeedReaderTest, IgnoresBytesAfterTheEnd) {
   EXPECT_FALSE(broken.parse("<item></item>"));
   EXPECT_TRUE(broken.feeds().empty());
 }
+
+// Items that end one inside another hold one text between them: 20,000 nested items and the text that
+// follows their ends keep a single copy however many records reach it.
+TEST_F(FeedReaderTest, NestedItemEndsHoldOneText) {
+  constexpr int kDepth = 20000;
+  const std::string tail(50000, 't');
+  std::string document = "<rss><channel>";
+  for (int index = 0; index < kDepth; ++index) {
+    document += "<item>";
+  }
+  document += "<title>x</title>";
+  for (int index = 0; index < kDepth; ++index) {
+    document += "</item>";
+  }
+  document += tail + "<item><title>Next</title></item></channel></rss>";
+  FeedReader reader;
+  ASSERT_TRUE(reader.parse(document));
+  ASSERT_TRUE(reader.finish());
+  const std::vector<Episode>& feeds = reader.feeds();
+  ASSERT_EQ(feeds.size(), kDepth + 1u);
+  EXPECT_EQ(feeds.front().title, "x" + tail);
+  for (std::size_t index = 1; index < kDepth; ++index) {
+    ASSERT_EQ(&feeds[index].title.str(), &feeds.front().title.str()) << "record " << index;
+  }
+  EXPECT_EQ(feeds.back().title, "Next");
+}
+
+struct TokenRow {
+  std::string name;
+  // The document around one giant token; "@" marks where the token's filler goes.
+  std::string shape;
+  std::size_t filler;
+  bool refused;
+};
+
+std::string giantDocument(const TokenRow& row) {
+  const auto at = row.shape.find('@');
+  std::string document = row.shape.substr(0, at);
+  if (row.name.find("start_tag") != std::string::npos) {
+    for (std::size_t index = 0; document.size() < at + row.filler; ++index) {
+      document += " a" + std::to_string(index) + "=\"\"";
+    }
+  } else {
+    document.append(row.filler, 'g');
+  }
+  return document + row.shape.substr(at + 1);
+}
+
+class FeedReaderTokenTest : public testing::TestWithParam<TokenRow> {};
+
+// A single token is read whole up to 4 MiB, however thinly its bytes arrive; past that the document ends
+// as a broken one, keeping the records that ended before.
+TEST_P(FeedReaderTokenTest, ReadsOrRefusesGiantToken) {
+  const TokenRow& row = GetParam();
+  const std::string document =
+      "<rss><channel><item><title>Before</title></item>" + giantDocument(row) + "</channel></rss>";
+  FeedReader reader;
+  std::string_view rest = document;
+  while (!rest.empty()) {
+    const std::string_view run = rest.substr(0, 16 * 1024);
+    rest.remove_prefix(run.size());
+    if (!reader.parse(run)) {
+      break;
+    }
+  }
+  EXPECT_EQ(reader.finish(), !row.refused);
+  ASSERT_EQ(reader.broken(), row.refused);
+  if (row.refused) {
+    EXPECT_NE(reader.problem()->message.find("token longer than"), std::string::npos);
+    ASSERT_EQ(reader.feeds().size(), 1u);
+  } else {
+    ASSERT_EQ(reader.feeds().size(), 2u);
+  }
+  EXPECT_EQ(reader.feeds().front().title, "Before");
+  if (!row.refused && row.name.find("attribute") != std::string::npos) {
+    ASSERT_TRUE(reader.feeds().back().mp3);
+    EXPECT_EQ(reader.feeds().back().mp3->size(), row.filler);
+  }
+}
+
+constexpr std::size_t kMiB = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    GiantTokens, FeedReaderTokenTest,
+    testing::Values(
+        TokenRow{"attribute_of_2_mib_read", "<item><enclosure url=\"@\"/></item>", 2 * kMiB, false},
+        TokenRow{"comment_of_2_mib_read", "<item><!--@--></item>", 2 * kMiB, false},
+        TokenRow{"start_tag_of_2_mib_read", "<item><enclosure@/></item>", 2 * kMiB, false},
+        TokenRow{"cdata_of_20_mib_read", "<item><description><![CDATA[@]]></description></item>", 20 * kMiB,
+                 false},
+        TokenRow{"attribute_of_5_mib_refused", "<item><enclosure url=\"@\"/></item>", 5 * kMiB, true},
+        TokenRow{"comment_of_5_mib_refused", "<item><!--@--></item>", 5 * kMiB, true},
+        TokenRow{"start_tag_of_5_mib_refused", "<item><enclosure@/></item>", 5 * kMiB, true}),
+    [](const testing::TestParamInfo<TokenRow>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace farrowcast

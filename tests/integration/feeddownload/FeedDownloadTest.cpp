@@ -217,13 +217,13 @@ int closedPort() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FeedDownloadFailureTest,
-                         testing::Values(FailureRow{"ErrorPageTakenForFeed", "/missing.xml"},
-                                         FailureRow{"RefusedConnectionHangs",
+                         testing::Values(FailureRow{"ErrorPageIsNotRead", "/missing.xml"},
+                                         FailureRow{"RefusedConnectionFails",
                                                     "http://127.0.0.1:" + std::to_string(closedPort()) + "/"},
-                                         FailureRow{"SilentServerHangs", "", true},
-                                         FailureRow{"FileAddressReadsDisk", "file:///etc/passwd"},
-                                         FailureRow{"RedirectToFileReadsDisk", "/to-file.xml"},
-                                         FailureRow{"OtherSchemeUsed", "ftp://127.0.0.1/feed.xml"}),
+                                         FailureRow{"SilentServerTimesOut", "", true},
+                                         FailureRow{"FileAddressRefused", "file:///etc/passwd"},
+                                         FailureRow{"RedirectToFileRefused", "/to-file.xml"},
+                                         FailureRow{"OtherSchemeRefused", "ftp://127.0.0.1/feed.xml"}),
                          [](const testing::TestParamInfo<FailureRow>& row) {
                            return std::string(row.param.name);
                          });

@@ -38,9 +38,9 @@ endforeach()
 
 # The list rows: titles as collected, dates converted in the given locale and zone, null when not a date.
 check_run(list_rows 0 ${HERE}/list_rows.json
-          ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C LANG=C ${TOOL} --list ${GOLDEN_DIR}/pubdate_last_child_loses_text_after_item_end.xml)
+          ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C LANG=C ${TOOL} --list ${GOLDEN_DIR}/pubdate_last_child_keeps_text_after_item_end.xml)
 check_run(list_rows_without_dates 0 ${HERE}/list_rows_without_dates.json
-          ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C ${TOOL} --list ${GOLDEN_DIR}/broken_inside_third_item_loses_records.xml)
+          ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C ${TOOL} --list ${GOLDEN_DIR}/broken_inside_third_item_keeps_two_records.xml)
 
 check_fails(missing_file 1 "cannot read .*no-such-feed.xml" ${TOOL} ${WORK}/no-such-feed.xml)
 check_fails(folder 1 "cannot read" ${TOOL} ${WORK})
