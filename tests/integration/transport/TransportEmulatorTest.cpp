@@ -47,8 +47,11 @@ class TransportEmulatorTest : public ::testing::Test {
   }
 
   BackendCommand create() {
-    return BackendCommand("create", {{"classname", "_Installation"}, {"data", {{"deviceType", "ios"}}}},
-                          std::nullopt, uuids_);
+    return BackendCommand(
+        "create",
+        {{"classname", "_Installation"},
+         {"data", {{"deviceType", "ios"}, {"installationId", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"}}}},
+        std::nullopt, uuids_);
   }
 
   static DevServer* server_;
