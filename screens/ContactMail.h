@@ -20,10 +20,6 @@ struct ContactMail {
   // The mail with the build version in its footer; without a version the footer ends after its label.
   static ContactMail compose(std::string recipient, const std::optional<std::string>& version);
 
-  // mailto: with the recipient and the "subject" and "body" fields, each percent-encoded as UTF-8; the
-  // body is the HTML text as it is.
-  std::string mailtoAddress() const;
-
   bool operator==(const ContactMail&) const = default;
 };
 

@@ -1,6 +1,5 @@
 #include <QTest>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include "screens/ContactMail.h"
 #include "screens/HostsTexts.h"
@@ -39,33 +38,6 @@ class ComposedTextsTest final : public QObject {
     const std::string text = version.toStdString();
     QCOMPARE(ContactMail::compose("a@b.invalid", text).htmlBody,
              "<br/><br/><br/><br/><font size='-3'> iOS app version number: " + text + "</font>");
-  }
-
-  // The address a mail program is handed carries every field back exactly, whatever the body holds.
-  void mailto_address_carries_subject_and_body_exactly_data() {
-    QTest::addColumn<QString>("version");
-    QTest::newRow("plain_version") << "1.2";
-    QTest::newRow("field_separators_in_body") << "1&subject=x?#=%20+";
-    QTest::newRow("non_ascii_in_body") << "1.2-β ü";
-  }
-
-  void mailto_address_carries_subject_and_body_exactly() {
-    QFETCH(QString, version);
-    const ContactMail mail = ContactMail::compose("show+x@farrowcast.invalid", version.toStdString());
-    const QUrl url(QString::fromStdString(mail.mailtoAddress()), QUrl::StrictMode);
-    QVERIFY2(url.isValid(), qPrintable(url.errorString()));
-    QCOMPARE(url.scheme(), QString("mailto"));
-    QCOMPARE(url.path(QUrl::FullyDecoded), QString("show+x@farrowcast.invalid"));
-    const QUrlQuery query(url);
-    QCOMPARE(query.queryItems().size(), 2);
-    QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded), QString("Farrowcast Email"));
-    QCOMPARE(query.queryItemValue("body", QUrl::FullyDecoded).toStdString(), mail.htmlBody);
-  }
-
-  void mailto_address_encodes_the_body_as_utf8_bytes() {
-    const ContactMail mail{"a@b.invalid", "Farrowcast Email", "<br/>β"};
-    QCOMPARE(mail.mailtoAddress(),
-             std::string("mailto:a@b.invalid?subject=Farrowcast%20Email&body=%3Cbr%2F%3E%CE%B2"));
   }
 
   void version_line_data() {
