@@ -1,30 +1,14 @@
-#include <QPainter>
 #include <QTest>
 
+#include "tests/qtsupport/HandDrivenAdSource.h"
 #include "ui/AdBannerView.h"
-#include "ui/AdSource.h"
 
 using farrowcast::AdBannerView;
 using farrowcast::AdBannerViewDelegate;
 using farrowcast::AdSource;
+using farrowcast::test::HandDrivenAdSource;
 
 namespace {
-
-// An ad network is what a desktop test cannot have: this source reports what the test tells it to.
-class HandDrivenAdSource final : public AdSource {
- public:
-  int starts = 0;
-  int actions = 0;
-  bool leaves = true;
-
-  void start() override { ++starts; }
-  void paintAd(QPainter& painter, const QRect& rect) const override { painter.fillRect(rect, Qt::red); }
-  bool actionLeavesApplication() const override { return leaves; }
-  void performAction() override { ++actions; }
-
-  void load() { emit adLoaded(); }
-  void fail() { emit adFailed("no fill"); }
-};
 
 class RecordingDelegate final : public AdBannerViewDelegate {
  public:
