@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "platform/Log.h"
+
 namespace farrowcast {
 
 DesktopPushServices::DesktopPushServices(IconBadge& keptBadge, QDBusConnection bus, Settings settings,
@@ -28,6 +30,20 @@ void DesktopPushServices::setMainWindow(QWidget* window, const QString& title) {
   if (window != nullptr) {
     showBadgeInWindowTitle(badge_, *window, title);
   }
+}
+
+bool DesktopPushServices::handOverToRunningInstance(Log& log) {
+  QString error;
+  switch (claim(&error)) {
+    case InstanceChannel::Claim::HandedOver:
+      return true;
+    case InstanceChannel::Claim::Failed:
+      log.write("Cannot listen for pushes and other starts: " + error.toStdString());
+      return false;
+    case InstanceChannel::Claim::Listening:
+      break;
+  }
+  return false;
 }
 
 void DesktopPushServices::raiseWindow() {

@@ -21,6 +21,7 @@
 namespace farrowcast {
 
 class IconBadge;
+class Log;
 
 // What stands in on the desktop for the phone's push delivery and presentation, wired together: the
 // per-user instance channel that receives payloads (and raise requests from a second start), the delivery
@@ -54,6 +55,9 @@ class DesktopPushServices final : public QObject {
 
   // Becomes the running instance (or hands over to the one running); see InstanceChannel::claim.
   InstanceChannel::Claim claim(QString* error = nullptr) { return channel_.claim(error); }
+  // At launch: true when another Farrowcast runs and has been asked to raise its window (this process
+  // then ends). When the channel cannot be made the app runs on without it, and the log says why.
+  bool handOverToRunningInstance(Log& log);
 
  private:
   void raiseWindow();
