@@ -6,6 +6,8 @@ ViewController::ViewController(QWidget* parent) : ScreenController(parent) {}
 
 ViewController::~ViewController() = default;
 
-void ViewController::viewDidLoad() { ScreenController::viewDidLoad(); }
+void ViewController::viewDidLoad() {
+  ScreenController::viewDidLoad();
+}
 
 }  // namespace farrowcast
