@@ -14,6 +14,7 @@
 #include "app/AppFolders.h"
 #include "app/AudioSession.h"
 #include "app/DesktopPushBackend.h"
+#include "app/DesktopPushServices.h"
 #include "app/FirstPaint.h"
 #include "app/LaunchOptions.h"
 #include "app/LaunchSettings.h"
@@ -123,8 +124,13 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   LinuxDeviceInformation device;
   EnvironmentPreferredLanguages languages;
   NoNetworkActivityIndicator indicator;
+  DesktopPushServices push(iconBadge, QDBusConnection::sessionBus(),
+                           {installedSoundsFolder(), appInformation.entry(AppInformation::kBundleName)});
+  if (push.handOverToRunningInstance(log)) {
+    return 0;
+  }
 
-  BackendClient client({folders.data, clock, uuids, timeZone, iconBadge, appInformation, log});
+  BackendClient client({folders.data, clock, uuids, timeZone, push.iconBadge(), appInformation, log});
   DesktopPushBackend backend(client, {mainThread, indicator, device, languages}, settings.backend,
                              settings.transport);
   NotificationRegistrationService registration(mainThread, folders.data, settings.backend.isConfigured());
@@ -132,6 +138,11 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   AppDelegate delegate(
       {backend, audioSession, log, settings.backend.applicationId, settings.backend.clientKey});
   registration.setDelegate(&delegate);
+  client.setNotificationPresenter(&push.presenter());
+  backend.setPresenter(
+      [&client](const nlohmann::json& payload) { client.presentIncomingNotification(payload); });
+  push.setReceiver(
+      [&registration](const nlohmann::json& payload) { registration.deliverRemoteNotification(payload); });
   delegate.didFinishLaunchingWithOptions(registration);
 
   // The list reads the whole feed while its view loads, before the window shows: the splash stands in
@@ -169,6 +180,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   if (const int signalNumber = TerminationSignals::pending()) {
     return 128 + signalNumber;
   }
+  push.setMainWindow(window.get(), QStringLiteral("Farrowcast"));
 
   QObject::connect(&terminationSignals, &TerminationSignals::received, &application, &QCoreApplication::quit);
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {

@@ -2,6 +2,7 @@
 
 #include "screens/DescriptionViewController.h"
 #include "screens/EpisodeViewController.h"
+#include "screens/HostsViewController.h"
 #include "screens/MainTableViewController.h"
 #include "screens/ScreenServices.h"
 #include "screens/SegueHandOver.h"
@@ -15,10 +16,8 @@ namespace farrowcast {
 
 namespace {
 
-std::unique_ptr<ScreenController> hostsScreen() {
-  auto hosts = std::make_unique<ScreenController>();
-  hosts->setWindowTitle(QObject::tr("Hosts"));
-  return hosts;
+std::unique_ptr<ScreenController> hostsScreen(ScreenServices& services) {
+  return std::make_unique<HostsViewController>(services.appInformation, services.openService);
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ std::unique_ptr<MainWindow> Storyboard::instantiateInitialWindow(ScreenServices&
   site->setWindowTitle(QObject::tr("Web site"));
   site->setSegueRegistry(segues);
   tabsSeen->addTab(new NavigationController(std::move(site)), QObject::tr("Web site"));
-  tabsSeen->addTab(new NavigationController(hostsScreen()), QObject::tr("Hosts"));
+  tabsSeen->addTab(new NavigationController(hostsScreen(services)), QObject::tr("Hosts"));
   return window;
 }
 

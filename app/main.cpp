@@ -1,6 +1,10 @@
 #include "app/AppLaunch.h"
 #include "app/LaunchSettings.h"
+#include "app/NotifyCommand.h"
 
 int main(int argc, char** argv) {
+  if (const auto status = farrowcast::runNotifyCommandIfAsked(argc, argv)) {
+    return *status;
+  }
   return farrowcast::runApplication(argc, argv, farrowcast::LaunchSettings::fromBuild());
 }

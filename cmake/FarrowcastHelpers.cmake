@@ -84,9 +84,10 @@ endfunction()
 
 # The Qt Test suites of one folder: every *Test.cpp becomes its own executable (each has its own
 # QTEST_MAIN), labelled `ui` and run on the offscreen platform with private XDG folders.
-# farrowcast_qt_tests(LIBS lib... [ENVIRONMENT VAR=value ...] [TIMEOUT seconds])
+# Suites named in SESSION_BUS run on a private session bus of their own (dbus-run-session).
+# farrowcast_qt_tests(LIBS lib... [ENVIRONMENT VAR=value ...] [TIMEOUT seconds] [SESSION_BUS suite...])
 function(farrowcast_qt_tests)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT;SESSION_BUS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -98,7 +99,12 @@ function(farrowcast_qt_tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} farrowcast_qt_test_support Qt6::Test)
     farrowcast_warnings(${name})
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}-home)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    if(name IN_LIST ARG_SESSION_BUS)
+      add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>
+               WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    else()
+      add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ui
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;${ARG_ENVIRONMENT}")
   endforeach()

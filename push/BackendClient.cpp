@@ -6,8 +6,12 @@
 #include <thread>
 
 #include "farrowcast/BuildSettings.h"
+#include "platform/AppInformation.h"
+#include "platform/IconBadge.h"
 #include "platform/Log.h"
 #include "platform/UuidGenerator.h"
+#include "push/IncomingNotificationPresenter.h"
+#include "push/IncomingPushDecision.h"
 #include "push/InstallationFields.h"
 #include "push/InstallationRecord.h"
 #include "push/InternalInconsistency.h"
@@ -193,6 +197,28 @@ std::optional<FileDescriptor> BackendClient::awaitCreation(InstallationRecord& r
       !record.objectId())
     record.setObjectId(stored->objectId);
   return creation;
+}
+
+void BackendClient::setNotificationPresenter(IncomingNotificationPresenter* presenter) {
+  presenter_ = presenter;
+}
+
+void BackendClient::presentIncomingNotification(const nlohmann::json& payload) {
+  if (presenter_ == nullptr)
+    return;
+  const IncomingPushDecision decision = decideIncomingNotification(
+      payload, presenter_->applicationState(), services_.appInformation.entry(AppInformation::kBundleName),
+      presenter_->soundsFolder());
+  if (!decision.present)
+    return;
+  if (decision.alert)
+    presenter_->showAlert(*decision.alert);
+  if (decision.badge)
+    services_.iconBadge.setBadgeNumber(*decision.badge);
+  if (decision.soundFile)
+    presenter_->playSound(*decision.soundFile);
+  else
+    presenter_->vibrate();
 }
 
 }  // namespace farrowcast

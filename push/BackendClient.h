@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "backend/BackendConfiguration.h"
 #include "push/InstallationStore.h"
 
@@ -15,6 +17,7 @@ namespace farrowcast {
 class AppInformation;
 class Clock;
 class IconBadge;
+class IncomingNotificationPresenter;
 class InstallationRecord;
 class Log;
 class SystemTimeZone;
@@ -69,6 +72,14 @@ class BackendClient final {
   std::optional<FileDescriptor> awaitCreation(InstallationRecord& record,
                                               const std::function<bool()>& cancelled);
 
+  // The platform's side of presenting pushes; it outlives the client, or is replaced (null: none) first.
+  // Main thread only, like presenting.
+  void setNotificationPresenter(IncomingNotificationPresenter* presenter);
+  // Presents a push payload as it arrived: while the app is active an alert titled with the app's name,
+  // the icon badge and one sound or the vibration, in that order; in any other state, or with no
+  // presenter, nothing at all. Needs no configuration; stores and sends nothing.
+  void presentIncomingNotification(const nlohmann::json& payload);
+
   const BackendClientServices& services() const { return services_; }
 
  private:
@@ -77,6 +88,7 @@ class BackendClient final {
   std::optional<std::string> installationIdentifierLocked();
 
   const BackendClientServices services_;
+  IncomingNotificationPresenter* presenter_ = nullptr;  // main thread only
 
   std::mutex installationMutex_;
   std::shared_ptr<InstallationRecord> current_;

@@ -9,6 +9,7 @@
 #include "screens/DescriptionViewController.h"
 #include "screens/EpisodeCustomCell.h"
 #include "screens/EpisodeViewController.h"
+#include "screens/ListBanner.h"
 #include "screens/ScreenServices.h"
 #include "screens/SegueHandOver.h"
 #include "screens/WebViewController.h"
@@ -71,6 +72,7 @@ void MainTableViewController::viewDidLoad() {
   if (NavigationController* navigation = navigationController()) {
     navigation->navigationBar()->setBackgroundColor(Qt::black);
   }
+  addAboutAndMailButtons();
   if (TabBarController* tabs = tabBarController()) {
     tabs->tabBar()->setTintColor(QColor::fromRgbF(0, 0.62f, 0.93f, 1));
   }
@@ -81,11 +83,6 @@ void MainTableViewController::viewDidLoad() {
 }
 
 // The banner advertisement is set up here, before anything else of the list.
-void MainTableViewController::setUpBanner() {}
-
-// The banner rides on the list's scrolling.
-void MainTableViewController::scrollViewDidScroll(TableView&) {}
-
 void MainTableViewController::logFonts() {
   for (const QString& family : FontBook::familyNames()) {
     services_.log.write(fontList(FontBook::fontNamesForFamilyName(family)));

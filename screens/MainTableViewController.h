@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,9 @@
 
 namespace farrowcast {
 
+class ListBanner;
+class MailComposeSheet;
+enum class MailComposeResult;
 struct ScreenServices;
 
 // The episode list: one section, one row per record of the feed, read once when the view loads (the list
@@ -33,15 +38,25 @@ class MainTableViewController : public TableViewController {
   void scrollViewDidScroll(TableView& tableView) override;
   void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
 
+  // The banner the load set up; none when the app gives no ad source.
+  ListBanner* banner() const { return banner_.get(); }
+  // The "CFBundleVersion" entry, unchanged.
+  std::optional<std::string> getAppVersionNumber() const;
+  // Dismisses the composer whatever the result.
+  void mailComposeControllerDidFinishWithResult(MailComposeSheet* controller, MailComposeResult result);
+
  public slots:
   // The refresh control's action: shows the same records again; the feed is not read again.
   void didFinishRefresh();
+  void aboutPressed();
+  void emailPressed();
 
  protected:
   void viewDidLoad() override;
 
  private:
   void setUpBanner();
+  void addAboutAndMailButtons();
   void logFonts();
   void readFeed();
 
@@ -52,6 +67,7 @@ class MainTableViewController : public TableViewController {
   std::vector<Episode> feeds_;
   std::vector<std::pair<std::pair<const char*, qreal>, std::optional<QFont>>> fonts_;
   DateConverter dateConverter_;
+  std::unique_ptr<ListBanner> banner_;
 };
 
 }  // namespace farrowcast

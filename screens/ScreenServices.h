@@ -1,12 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "feed/FeedDownload.h"
 
 namespace farrowcast {
 
+class AdSource;
 class AppInformation;
 class Log;
 class OpenService;
@@ -23,6 +26,8 @@ struct ScreenServices {
   std::filesystem::path feedCacheFolder;
   // Told the bytes read while the list reads the feed for the first time; answers false to cancel.
   FeedDownload::Progress firstReadProgress;
+  // Makes the source of the list's banner ads; without one the list has no banner.
+  std::function<std::unique_ptr<AdSource>()> makeAdSource;
 };
 
 }  // namespace farrowcast

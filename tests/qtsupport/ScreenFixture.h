@@ -43,6 +43,7 @@ class ScreenFixture final {
                                                                 "http://127.0.0.1:9/site/",
                                                                 "show@farrowcast.invalid",
                                                                 cache_.path(),
+                                                                {},
                                                                 {}});
   }
 

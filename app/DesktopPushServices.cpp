@@ -1,0 +1,62 @@
+#include "app/DesktopPushServices.h"
+
+#include <QWidget>
+
+#include "platform/Log.h"
+
+namespace farrowcast {
+
+DesktopPushServices::DesktopPushServices(IconBadge& keptBadge, QDBusConnection bus, Settings settings,
+                                         QObject* parent)
+    : QObject(parent),
+      badge_(keptBadge, bus),
+      presenter_(std::move(settings.soundsFolder)),
+      notifications_(bus),
+      delivery_([this] { return presenter_.applicationState(); }, notifications_, std::move(settings.appName),
+                [this](const nlohmann::json& payload) {
+                  if (receiver_) {
+                    receiver_(payload);
+                  }
+                }),
+      channel_(std::move(settings.channelFolder)) {
+  channel_.setNotifyHandler([this](const nlohmann::json& payload) { delivery_.deliver(payload); });
+  channel_.setRaiseHandler([this] { raiseWindow(); });
+  badge_.publish();
+}
+
+void DesktopPushServices::setMainWindow(QWidget* window, const QString& title) {
+  window_ = window;
+  presenter_.setMainWindow(window);
+  if (window != nullptr) {
+    showBadgeInWindowTitle(badge_, *window, title);
+  }
+}
+
+bool DesktopPushServices::handOverToRunningInstance(Log& log) {
+  QString error;
+  switch (claim(&error)) {
+    case InstanceChannel::Claim::HandedOver:
+      return true;
+    case InstanceChannel::Claim::Failed:
+      log.write("Cannot listen for pushes and other starts: " + error.toStdString());
+      return false;
+    case InstanceChannel::Claim::Listening:
+      break;
+  }
+  return false;
+}
+
+void DesktopPushServices::raiseWindow() {
+  if (!window_) {
+    return;
+  }
+  if (window_->isMinimized()) {
+    window_->showNormal();
+  } else {
+    window_->show();
+  }
+  window_->raise();
+  window_->activateWindow();
+}
+
+}  // namespace farrowcast

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace farrowcast {
+
+// `farrowcast --notify FILE` ("-" for standard input): hands one push payload, a JSON object, to the
+// running Farrowcast and exits. The exit status is 0 once it was handed over; otherwise a line on stderr
+// says why (no instance runs, the payload cannot be read or is no JSON object, the app refused it).
+int runNotifyCommand(const QString& source, const QString& channelFolder);
+
+// When the arguments ask for --notify, runs it and gives its exit status; nothing otherwise. Call before
+// the application object exists: it makes its own, without a display.
+std::optional<int> runNotifyCommandIfAsked(int argc, char** argv);
+
+}  // namespace farrowcast

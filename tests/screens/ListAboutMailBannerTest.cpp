@@ -1,0 +1,204 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "screens/ListBanner.h"
+#include "screens/MainTableViewController.h"
+#include "tests/qtsupport/HandDrivenAdSource.h"
+#include "tests/qtsupport/ScreenFixture.h"
+#include "ui/AlertView.h"
+#include "ui/DeviceIdiom.h"
+#include "ui/MailComposeSheet.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+#include "ui/TableView.h"
+
+using namespace farrowcast;
+using farrowcast::test::FeedItem;
+using farrowcast::test::HandDrivenAdSource;
+using farrowcast::test::ScreenFixture;
+
+Q_DECLARE_METATYPE(UserInterfaceIdiom)
+
+namespace {
+
+QList<AlertView*> openAlerts() {
+  QList<AlertView*> alerts;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (auto* alert = qobject_cast<AlertView*>(widget); alert != nullptr && alert->isVisible()) {
+      alerts.append(alert);
+    }
+  }
+  return alerts;
+}
+
+// The list in its navigation stack inside tabs, built with the services given.
+struct ListWindow {
+  TabBarController tabs;
+  MainTableViewController* list;
+  NavigationController* stack;
+
+  explicit ListWindow(ScreenServices& services) {
+    auto screen = std::make_unique<MainTableViewController>(services);
+    list = screen.get();
+    stack = new NavigationController(std::move(screen));
+    tabs.addTab(stack, "Episodes");
+    tabs.resize(480, 640);
+    tabs.show();
+  }
+  QToolButton* barButton(const char* name) const { return stack->findChild<QToolButton*>(name); }
+};
+
+}  // namespace
+
+// What sits around the list's rows: the about alert, the contact mail and the banner, with real widgets.
+class ListAboutMailBannerTest final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    fixture_ = std::make_unique<ScreenFixture>();
+    fixture_->serveFeed(
+        {FeedItem{"One", "http://127.0.0.1:9/1", "d", "Tue, 02 Dec 2014 10:00:00 -0500", ""}});
+    information_ =
+        AppInformation(std::map<std::string, std::string, std::less<>>{{"CFBundleVersion", "1.2"}});
+    services_ = std::make_unique<ScreenServices>(ScreenServices{fixture_->log(),
+                                                                fixture_->openService(),
+                                                                information_,
+                                                                fixture_->services().feedAddress,
+                                                                fixture_->services().showSiteAddress,
+                                                                "show@farrowcast.invalid",
+                                                                fixture_->services().feedCacheFolder,
+                                                                {},
+                                                                {}});
+    DeviceIdiom::setCurrent(UserInterfaceIdiom::Phone);
+  }
+
+  void cleanup() {
+    for (AlertView* alert : openAlerts()) {
+      delete alert;
+    }
+    services_.reset();
+    fixture_.reset();
+    DeviceIdiom::setCurrent(UserInterfaceIdiom::Phone);
+  }
+
+  void bar_carries_about_and_mail() {
+    ListWindow window(*services_);
+    QVERIFY(window.barButton("aboutButton") != nullptr);
+    QCOMPARE(window.barButton("aboutButton")->accessibleName(), QString("About"));
+    QCOMPARE(window.barButton("mailButton")->accessibleName(), QString("Mail"));
+  }
+
+  void two_about_presses_give_two_alerts_in_turn() {
+    ListWindow window(*services_);
+    QTest::mouseClick(window.barButton("aboutButton"), Qt::LeftButton);
+    QTest::mouseClick(window.barButton("aboutButton"), Qt::LeftButton);
+    QList<AlertView*> alerts = openAlerts();
+    QCOMPARE(alerts.size(), 2);
+    for (AlertView* alert : alerts) {
+      QVERIFY(alert->text().contains("written and designed by"));
+      QCOMPARE(alert->buttons().size(), 1);
+      QCOMPARE(alert->cancelButton()->text(), QString("OK"));
+    }
+    QTest::mouseClick(alerts.front()->cancelButton(), Qt::LeftButton);
+    QTRY_COMPARE(openAlerts().size(), 1);
+    QTest::mouseClick(openAlerts().front()->cancelButton(), Qt::LeftButton);
+    QTRY_COMPARE(openAlerts().size(), 0);
+  }
+
+  void mail_with_version_1_2_presents_the_composer_with_its_values() {
+    fixture_->openService().setOpenableSchemes({"mailto", "https", "http"});
+    ListWindow window(*services_);
+    fixture_->log().clear();
+    QTest::mouseClick(window.barButton("mailButton"), Qt::LeftButton);
+    QCOMPARE(fixture_->log().lines(), (std::vector<std::string>{"mail support\n"}));
+    auto* composer = qobject_cast<MailComposeSheet*>(window.list->presentedViewController());
+    QVERIFY(composer != nullptr);
+    QVERIFY(composer->isVisible());
+    QCOMPARE(composer->toRecipients(), QStringList{"show@farrowcast.invalid"});
+    QCOMPARE(composer->subject(), QString("Farrowcast Email"));
+    QCOMPARE(composer->messageBody(),
+             QString("<br/><br/><br/><br/><font size='-3'> iOS app version number: 1.2</font>"));
+  }
+
+  void composer_is_dismissed_whatever_the_result_data() {
+    QTest::addColumn<bool>("send");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("sent") << true;
+  }
+
+  void composer_is_dismissed_whatever_the_result() {
+    QFETCH(bool, send);
+    fixture_->openService().setOpenableSchemes({"mailto", "https", "http"});
+    ListWindow window(*services_);
+    QTest::mouseClick(window.barButton("mailButton"), Qt::LeftButton);
+    QPointer<MailComposeSheet> composer =
+        qobject_cast<MailComposeSheet*>(window.list->presentedViewController());
+    QVERIFY(composer);
+    QTest::mouseClick(send ? composer->sendButton() : composer->cancelButton(), Qt::LeftButton);
+    QVERIFY(window.list->presentedViewController() == nullptr);
+    QTRY_VERIFY(!composer);
+    QCOMPARE(fixture_->openService().opened().size(), send ? 1 : 0);
+    QCOMPARE(window.list->tableView()->numberOfRowsInSection(0), 1);  // the list as before
+  }
+
+  void no_mail_program_gives_only_the_log_line() {
+    fixture_->openService().setOpenableSchemes({"https", "http"});
+    ListWindow window(*services_);
+    fixture_->log().clear();
+    QTest::mouseClick(window.barButton("mailButton"), Qt::LeftButton);
+    QCOMPARE(fixture_->log().lines(), (std::vector<std::string>{"mail support\n"}));
+    QVERIFY(window.list->presentedViewController() == nullptr);
+    QVERIFY(openAlerts().isEmpty());
+  }
+
+  void without_an_ad_source_there_is_no_banner() {
+    ListWindow window(*services_);
+    QVERIFY(window.list->banner() == nullptr);
+  }
+
+  void banner_rides_on_the_list_data() {
+    QTest::addColumn<UserInterfaceIdiom>("idiom");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("phone") << UserInterfaceIdiom::Phone << 99;
+    QTest::newRow("pad") << UserInterfaceIdiom::Pad << 122;
+  }
+
+  void banner_rides_on_the_list() {
+    QFETCH(UserInterfaceIdiom, idiom);
+    QFETCH(int, offset);
+    DeviceIdiom::setCurrent(idiom);
+    std::vector<FeedItem> items;
+    for (int i = 0; i < 60; ++i) {
+      items.push_back({"Episode " + std::to_string(i), "http://127.0.0.1:9/", "d",
+                       "Tue, 02 Dec 2014 10:00:00 -0500", ""});
+    }
+    fixture_->serveFeed(items);
+    services_->makeAdSource = [] { return std::make_unique<HandDrivenAdSource>(); };
+    ListWindow window(*services_);
+    ListBanner* banner = window.list->banner();
+    QVERIFY(banner != nullptr);
+    TableView& table = *window.list->tableView();
+    const int height = table.viewport()->height();
+    // The list reports its first offset while it lays out, so the banner already follows the scroll rule.
+    QCOMPARE(banner->adBannerView()->parentWidget(), table.viewport());
+
+    table.setContentOffset(QPoint(0, 200));
+    QCOMPARE(table.contentOffset().y(), 200);
+    QCOMPARE(table.subviewFrame(banner->adBannerView()), QRect(0, height - offset + 200, 320, 50));
+    const int onScreen = banner->adBannerView()->y();
+    table.setContentOffset(QPoint(0, 400));
+    QCOMPARE(banner->adBannerView()->y(), onScreen);
+  }
+
+ private:
+  std::unique_ptr<ScreenFixture> fixture_;
+  AppInformation information_;
+  std::unique_ptr<ScreenServices> services_;
+};
+
+QTEST_MAIN(ListAboutMailBannerTest)
+#include "ListAboutMailBannerTest.moc"
