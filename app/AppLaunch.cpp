@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -16,6 +18,7 @@
 #include "app/DesktopPushBackend.h"
 #include "app/DesktopPushServices.h"
 #include "app/FirstPaint.h"
+#include "app/HouseAdSource.h"
 #include "app/LaunchOptions.h"
 #include "app/LaunchSettings.h"
 #include "app/LaunchSplash.h"
@@ -76,15 +79,30 @@ void loadFirstScreen(MainWindow& window) {
 }
 
 // Saves the window as PNG once it has first been painted, then quits with the outcome as status.
-void saveScreenshotWhenShown(QWidget& window, const QString& file) {
+// The banner fades for this long after its first ad or failure; the screenshot waits for it to settle.
+constexpr int kBannerFadeMs = 1000;
+
+// Saves the window once it has been painted and the banner has had its first outcome (when it waits for
+// one), so that the picture shows what a user sees a moment after launch.
+void saveScreenshotWhenShown(QWidget& window, const QString& file, const QPointer<QObject>& bannerOutcome) {
   auto* firstPaint = new FirstPaint(&window);
-  QObject::connect(firstPaint, &FirstPaint::painted, &window, [&window, file] {
-    const bool saved = window.grab().save(file, "PNG");
-    if (!saved) {
-      std::fprintf(stderr, "farrowcast: could not write the screenshot to %s\n", qPrintable(file));
+  auto pending = std::make_shared<int>(bannerOutcome.isNull() ? 1 : 2);
+  const auto save = [&window, file, pending] {
+    if (--*pending > 0) {
+      return;
     }
-    QCoreApplication::exit(saved ? 0 : 1);
-  });
+    QTimer::singleShot(kBannerFadeMs + 100, &window, [&window, file] {
+      const bool saved = window.grab().save(file, "PNG");
+      if (!saved) {
+        std::fprintf(stderr, "farrowcast: could not write the screenshot to %s\n", qPrintable(file));
+      }
+      QCoreApplication::exit(saved ? 0 : 1);
+    });
+  };
+  QObject::connect(firstPaint, &FirstPaint::painted, &window, save);
+  if (!bannerOutcome.isNull()) {
+    QObject::connect(bannerOutcome.data(), &QObject::destroyed, &window, save);
+  }
 }
 
 }  // namespace
@@ -161,7 +179,25 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
                           settings.showSiteAddress,
                           settings.contactMailAddress,
                           folders.cache,
-                          splash.progress([] { return TerminationSignals::pending() == 0; })};
+                          splash.progress([] { return TerminationSignals::pending() == 0; }),
+                          {}};
+  // Gone at the banner's first ad or failure: what the screenshot waits for.
+  const QPointer<QObject> bannerOutcome = new QObject(&application);
+  const QUrl showSite(QString::fromStdString(settings.showSiteAddress));
+  services.makeAdSource = [&openService, showSite, houseAds = options.houseAds,
+                           bannerOutcome]() -> std::unique_ptr<AdSource> {
+    std::unique_ptr<AdSource> source;
+    if (houseAds) {
+      source = std::make_unique<HouseAdSource>(openService, showSite);
+    } else {
+      source = std::make_unique<FailingAdSource>();
+    }
+    if (!bannerOutcome.isNull()) {
+      QObject::connect(source.get(), &AdSource::adLoaded, bannerOutcome.data(), &QObject::deleteLater);
+      QObject::connect(source.get(), &AdSource::adFailed, bannerOutcome.data(), &QObject::deleteLater);
+    }
+    return source;
+  };
   std::unique_ptr<MainWindow> window;
   {
     const TerminationSignals::Deadline deadline(kSignalGrace);
@@ -195,7 +231,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
     }
   });
   if (!options.screenshotFile.isEmpty()) {
-    saveScreenshotWhenShown(*window, options.screenshotFile);
+    saveScreenshotWhenShown(*window, options.screenshotFile, bannerOutcome);
   }
   return QApplication::exec();
 }

@@ -11,8 +11,11 @@ std::variant<LaunchOptions, QString> LaunchOptions::parse(const QStringList& arg
                                  "phone");
   const QCommandLineOption screenshot("screenshot",
                                       "Once the list is shown, save the window as PNG and quit.", "file");
+  const QCommandLineOption ads("ads", "Show the show's own banner (house, the default) or none.",
+                               "house|none", "house");
   parser.addOption(idiom);
   parser.addOption(screenshot);
+  parser.addOption(ads);
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   if (!parser.parse(arguments)) {
@@ -34,6 +37,11 @@ std::variant<LaunchOptions, QString> LaunchOptions::parse(const QStringList& arg
     return QString("Unknown idiom '%1': use phone or pad.").arg(parser.value(idiom));
   }
   options.idiom = *chosen;
+  if (parser.value(ads) == "none") {
+    options.houseAds = false;
+  } else if (parser.value(ads) != "house") {
+    return QString("Unknown ads '%1': use house or none.").arg(parser.value(ads));
+  }
   if (parser.isSet(screenshot)) {
     options.screenshotFile = parser.value(screenshot);
     if (options.screenshotFile.isEmpty()) {

@@ -11,8 +11,11 @@ namespace farrowcast {
 // The command line of one launch.
 struct LaunchOptions {
   UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
-  // When set: once the list is first shown, the main window is saved there as PNG and the app quits.
+  // When set: once the list is first shown (and its banner has had its first ad or none), the main window
+  // is saved there as PNG and the app quits.
   QString screenshotFile;
+  // False with `--ads none`: the banner's source never has an ad.
+  bool houseAds = true;
 
   // The arguments as QCoreApplication::arguments() gives them (the program first). A usage problem
   // comes back as text for the user; --help and --version are answered by the parser itself.

@@ -32,11 +32,13 @@ FeedCache::FeedCache(std::filesystem::path folder) : folder_(std::move(folder)) 
 // Layout: the magic line, the address, the ETag, the Last-Modified value (each on a line of its own, empty
 // when absent), then the body's bytes to the end of the file.
 std::optional<CachedFeed> FeedCache::load(const std::string& address) const {
-  const std::optional<std::string> content = folder_.readFile(kFileName);
-  if (!content) {
+  // Any failure to read the kept copy only costs a full download.
+  const StoreResult<std::string> content = folder_.readFile(kFileName);
+  const std::string* text = std::get_if<std::string>(&content);
+  if (text == nullptr) {
     return std::nullopt;
   }
-  std::string_view rest = *content;
+  std::string_view rest = *text;
   const auto magic = takeLine(rest);
   const auto storedAddress = takeLine(rest);
   const auto etag = takeLine(rest);
@@ -61,7 +63,10 @@ std::optional<std::string> FeedCache::store(const std::string& address, const Ca
     content += '\n';
   }
   content += feed.body;
-  return folder_.replaceFile(kFileName, content);
+  if (const std::optional<StoreError> error = folder_.replaceFile(kFileName, content)) {
+    return error->reason;
+  }
+  return std::nullopt;
 }
 
 void FeedCache::forget() const {

@@ -70,6 +70,7 @@ class ShownList {
                        "http://127.0.0.1:9/",
                        "",
                        {},
+                       {},
                        {}});
     list_ = std::make_unique<CountingList>(*services_);
     list_->resize(480, 800);

@@ -297,12 +297,12 @@ std::vector<UnreadableCase> unreadableCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableStoreTest, ::testing::ValuesIn(unreadableCases()),
-                         [](const auto& info) {
-                           return std::string(info.param.fileName ==
+                         [](const auto& row) {
+                           return std::string(row.param.fileName ==
                                                       std::string(InstallationStore::kRecordFileName)
                                                   ? "record_"
                                                   : "identifier_") +
-                                  info.param.inTheWay.name;
+                                  row.param.inTheWay.name;
                          });
 
 // While set, no file can grow (writes fail with EFBIG), as on a full disk.
