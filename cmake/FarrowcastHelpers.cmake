@@ -99,6 +99,10 @@ function(farrowcast_qt_tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} farrowcast_qt_test_support Qt6::Test)
     farrowcast_warnings(${name})
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}-home)
+    # A runtime folder of its own too: the app's single-instance socket lives there, and two suites that
+    # start the app at once must not hand over to each other.
+    file(MAKE_DIRECTORY ${home}/runtime)
+    file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     if(name IN_LIST ARG_SESSION_BUS)
       add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>
                WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
@@ -106,6 +110,6 @@ function(farrowcast_qt_tests)
       add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ui
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;${ARG_ENVIRONMENT}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;${ARG_ENVIRONMENT}")
   endforeach()
 endfunction()
