@@ -130,8 +130,7 @@ TableViewCell* MainTableViewController::cellForRowAtIndexPath(TableView& table, 
   setViewTag(*cell->playButton(), indexPath.row);
   setViewTag(*cell->twitterButton(), indexPath.row);
   cell->episodeLabel()->setText(QString::fromStdString(record.title));
-  const auto labelFont =
-      FontBook::fontWithName(QString::fromLatin1(kLabelFont), pad ? kPadPointSize : kPhonePointSize);
+  const auto labelFont = fontWithName(kLabelFont, pad ? kPadPointSize : kPhonePointSize);
   if (labelFont) {
     cell->episodeLabel()->setFont(*labelFont);
   }

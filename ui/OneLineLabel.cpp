@@ -10,9 +10,11 @@ OneLineLabel::OneLineLabel(QWidget* parent) : QLabel(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+// The row gives the label its width (the policy ignores this one), so the hint does not measure the
+// text: shaping a long title on every configure of a scrolling row was most of its cost.
 QSize OneLineLabel::sizeHint() const {
   const QFontMetrics metrics(font());
-  return QSize(metrics.horizontalAdvance(text().simplified()), metrics.height());
+  return QSize(metrics.averageCharWidth() * 20, metrics.height());
 }
 
 QSize OneLineLabel::minimumSizeHint() const {

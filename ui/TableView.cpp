@@ -376,6 +376,7 @@ void TableView::layoutContent() {
     cell->setGeometry(0, row * rowHeight_ - top, width, rowHeight_);
     cell->show();
   }
+  hidePooledCells();
   for (const Subview& subview : subviews_) {
     if (subview.view) {
       subview.view->setGeometry(subview.frame.translated(0, -top));
@@ -396,8 +397,19 @@ void TableView::recycle(int row) {
   }
   TableViewCell* cell = found->second;
   visible_.erase(found);
-  cell->hide();
+  // Hidden only if no row takes it back in this layout: a scroll step hands the cell leaving the top
+  // straight to the row entering at the bottom, and hiding and showing it again would cost a relayout.
   pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::hidePooledCells() {
+  for (auto& [identifier, pooled] : pool_) {
+    for (TableViewCell* cell : pooled) {
+      if (!cell->isHidden()) {
+        cell->hide();
+      }
+    }
+  }
 }
 
 void TableView::offsetChanged() {

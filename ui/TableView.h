@@ -98,6 +98,7 @@ class TableView final : public QAbstractScrollArea {
   void updateScrollRange();
   void layoutContent();
   void recycle(int row);
+  void hidePooledCells();
   void offsetChanged();
   void moveSelection(int toRow);
   void activateSelection();

@@ -23,14 +23,21 @@ TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
   layout->setContentsMargins(kSelectionFrame, kSelectionFrame, kSelectionFrame, kSelectionFrame);
   layout->addWidget(contentView_);
   setAutoFillBackground(true);
-  setSelected(false);
+  paintSelection();
 }
 
 TableViewCell::~TableViewCell() = default;
 
 void TableViewCell::setSelected(bool selected) {
+  if (selected == selected_) {
+    return;  // every configure sets it: a new palette would be sent down to every child again
+  }
   selected_ = selected;
-  const QColor frame = selected ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(Qt::black);
+  paintSelection();
+}
+
+void TableViewCell::paintSelection() {
+  const QColor frame = selected_ ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(Qt::black);
   QPalette own = palette();
   own.setColor(QPalette::Window, frame);
   setPalette(own);

@@ -28,6 +28,8 @@ class TableViewCell : public QWidget {
   virtual QString accessibleRowName() const;
 
  private:
+  void paintSelection();
+
   QString reuseIdentifier_;
   QWidget* contentView_;
   QLabel* textLabel_;

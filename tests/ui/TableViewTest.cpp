@@ -70,6 +70,19 @@ struct Fixture {
   }
 };
 
+// Counts the hide events of the objects it watches.
+class HideCounter final : public QObject {
+ public:
+  explicit HideCounter(int& hides) : hides_(hides) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    hides_ += event->type() == QEvent::Hide ? 1 : 0;
+    return false;
+  }
+
+ private:
+  int& hides_;
+};
+
 std::set<int> range(int first, int last) {
   std::set<int> rows;
   for (int row = first; row <= last; ++row) {
@@ -122,6 +135,41 @@ class TableViewTest final : public QObject {
     // Every row configured exactly once on the way down.
     QCOMPARE(f.source.configured.size(), std::size_t(10000));
     QCOMPARE(f.configuredRows(), range(0, 9999));
+  }
+
+  // Cells a layout does not use are hidden; a cell that leaves one end is handed to the row entering at the
+  // other without being hidden and shown again (which would lay it out anew).
+  void only_cells_of_visible_rows_show_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("rowsAfterReload");
+    QTest::addColumn<int>("hiddenCells");
+    QTest::newRow("one_row_step_hides_nothing") << kRowHeight << -1 << 0;
+    QTest::newRow("half_row_step_shows_one_more") << kRowHeight / 2 << -1 << 0;
+    QTest::newRow("reload_to_three_rows_hides_the_rest") << 0 << 3 << 7;
+    QTest::newRow("reload_to_none_hides_all") << 0 << 0 << 10;
+  }
+  void only_cells_of_visible_rows_show() {
+    QFETCH(int, offset);
+    QFETCH(int, rowsAfterReload);
+    QFETCH(int, hiddenCells);
+    Fixture f;
+    int hides = 0;
+    const QList<TableViewCell*> cells = f.table.viewport()->findChildren<TableViewCell*>();
+    HideCounter counter(hides);
+    for (TableViewCell* cell : cells) {
+      cell->installEventFilter(&counter);
+    }
+    f.table.setContentOffset(QPoint(0, offset));
+    if (rowsAfterReload >= 0) {
+      f.source.rowsPerSection = {rowsAfterReload};
+      f.table.reloadData();
+    }
+    QCOMPARE(hides, hiddenCells);
+    int shown = 0;
+    for (TableViewCell* cell : f.table.viewport()->findChildren<TableViewCell*>()) {
+      shown += cell->isHidden() ? 0 : 1;
+    }
+    QCOMPARE(static_cast<std::size_t>(shown), f.table.indexPathsForVisibleRows().size());
   }
 
   void rows_are_named_by_their_trimmed_text() {
