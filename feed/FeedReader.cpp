@@ -148,12 +148,24 @@ bool FeedReader::stop(bool finished, std::string_view why) {
   done_ = true;
   held_.clear();
   held_.shrink_to_fit();
+  settleBuffers();
   if (!finished) {
     XML_Parser parser = parser_.get();
     problem_ = FeedParseProblem{XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser),
                                 why.empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : std::string(why)};
   }
   return false;
+}
+
+// A text grown by appends holds up to twice its size; nothing appends to it once its item has ended, and a
+// list of thousands of records keeps every one for the life of the app.
+void FeedReader::settleBuffers() {
+  for (std::shared_ptr<std::string>* buffer : {&title_, &link_, &date_, &desc_}) {
+    if (*buffer) {
+      (*buffer)->shrink_to_fit();
+      buffer->reset();
+    }
+  }
 }
 
 std::size_t FeedReader::settledCount() const {
@@ -186,12 +198,9 @@ void FeedReader::didStartElement(std::string_view name, const char* const* attri
   }
 
   if (name == "item") {
-    // New buffers: the records of the previous item keep theirs.
+    // New buffers: the records of the previous item keep theirs, settled at their size.
     item_.emplace();
-    title_.reset();
-    link_.reset();
-    date_.reset();
-    desc_.reset();
+    settleBuffers();
     sharedFrom_ = kNone;
   } else if (name == "enclosure") {
     mp3_.reset();
