@@ -1,11 +1,16 @@
 #include "push/SaveSteps.h"
 
+#include "backend/ReplyReader.h"
 #include "push/InstallationRecord.h"
 #include "push/RecordValue.h"
 #include "push/UtcTime.h"
 
 namespace farrowcast::save_steps {
 namespace {
+
+// A save reply comes through the reply reader: the deepest value a record keeps, inside the reply's
+// object, its "result" and that result's "data", must still be read, and nothing deeper is.
+static_assert(ReplyReader::kMaximumNesting == record_value::kMaximumNesting + 3);
 
 // Non-empty text, the only form an identifier can take.
 std::optional<std::string> identifierFrom(const nlohmann::json& value) {
