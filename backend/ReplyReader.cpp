@@ -228,10 +228,27 @@ CommandOutcome ReplyReader::read(const HttpResponse& response) const {
 CommandOutcome ReplyReader::readJson(const std::string& text) const {
   nlohmann::json reply;
   std::string readerError;
+  bool tooDeep = false;
+  // Lists and objects past the limit are left out as they are met, so no deep tree is ever built; the
+  // parse still runs to the end, without recursion, to report a syntax error as such.
+  const nlohmann::json::parser_callback_t refuseDeep =
+      [&tooDeep](int depth, nlohmann::json::parse_event_t event, const nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        // `depth` counts the lists and objects around the one that opens.
+        if (!opens || static_cast<std::size_t>(depth) < kMaximumNesting)
+          return true;
+        tooDeep = true;
+        return false;
+      };
   try {
-    reply = nlohmann::json::parse(text);
+    reply = nlohmann::json::parse(text, refuseDeep);
   } catch (const nlohmann::json::exception& error) {  // syntax, and numbers out of range
     readerError = error.what();
+  }
+  if (readerError.empty() && tooDeep) {
+    readerError =
+        "The reply has lists and objects nested more than " + NumberText::integer(kMaximumNesting) + " deep";
   }
   if (readerError.empty() && !reply.is_object() && !reply.is_array())
     readerError =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ class Log;
 // logic: no network, no threads of its own; safe to use from several threads at once.
 class ReplyReader final {
  public:
+  // How deeply lists and objects may nest in a reply; a deeper one is refused as unreadable while it is
+  // parsed, before any of it is built, so that nothing that walks a reply later can run out of stack.
+  // Room for the deepest value a record keeps (64) inside a save reply's object, its "result" and that
+  // result's "data"; the push layer, which knows both, checks that they agree.
+  static constexpr std::size_t kMaximumNesting = 67;
+
   explicit ReplyReader(Log& log) : log_(log) {}
 
   CommandOutcome read(const HttpResponse& response) const;

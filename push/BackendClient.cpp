@@ -161,8 +161,8 @@ void BackendClient::storeInstallation(const InstallationRecord& record) {
   store_->storeRecord(state);
 }
 
-std::optional<FileDescriptor> BackendClient::awaitCreation(InstallationRecord& record,
-                                                           const std::function<bool()>& cancelled) {
+std::optional<BackendClient::CreationTurn> BackendClient::awaitCreation(
+    const std::function<bool()>& cancelled) {
   std::optional<FileDescriptor> creation;
   for (;;) {
     {
@@ -184,19 +184,15 @@ std::optional<FileDescriptor> BackendClient::awaitCreation(InstallationRecord& r
   }
 
   // Another launch may have created this installation while this one waited.
+  CreationTurn turn{std::move(*creation), std::nullopt};
   std::lock_guard lock(installationMutex_);
   const auto folderLock = store_->lock();
   if (std::holds_alternative<StoreError>(folderLock))
-    return creation;
-  const auto read = store_->loadRecord();
-  const auto* stored = std::get_if<StoredRecord>(&read);
-  if (!stored || !stored->objectId)
-    return creation;
-  const auto storedId = stored->values.find(field::kInstallationId);
-  if (storedId != stored->values.end() && record.objectForKey(field::kInstallationId) == *storedId &&
-      !record.objectId())
-    record.setObjectId(stored->objectId);
-  return creation;
+    return turn;
+  auto read = store_->loadRecord();
+  if (auto* stored = std::get_if<StoredRecord>(&read); stored && stored->objectId)
+    turn.storedMeanwhile = std::move(*stored);
+  return turn;
 }
 
 void BackendClient::setNotificationPresenter(IncomingNotificationPresenter* presenter) {

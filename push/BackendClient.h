@@ -39,8 +39,8 @@ struct BackendClientServices {
 //
 // Locks, outermost first: the installation lock (the current-installation slot, the one-time load and
 // every write of the stored record), the store's folder lock (shared with other processes), then a
-// record's own lock; the identifier and configuration locks are innermost and never held while taking
-// another.
+// record's own lock, taken only to read the state to store; the identifier and configuration locks are
+// innermost and never held while taking another.
 class BackendClient final {
  public:
   static constexpr const char* kFolderName = "backend";
@@ -65,12 +65,18 @@ class BackendClient final {
   // Writes the record's confirmed state as the stored current installation (after every save attempt).
   // Takes the installation lock, then the record's. A record that is no longer current is not written.
   void storeInstallation(const InstallationRecord& record);
+  // The turn of one launch to create the installation on the backend.
+  struct CreationTurn {
+    // The creation lock, until closed; the save closes it once its outcome is stored.
+    FileDescriptor lock;
+    // The record stored meanwhile by another launch, when it has a backend identifier; the save takes
+    // that identifier when the record is for the same installation.
+    std::optional<StoredRecord> storedMeanwhile;
+  };
   // Before a record without a backend identifier is created: waits for the other launches of the app
-  // that are creating it (until `cancelled` says so), then takes the identifier one of them stored for
-  // the same installation meanwhile. The creation lock lasts until the returned descriptor is closed,
-  // which the save does once its outcome is stored; nothing when cancelled or the lock failed (logged).
-  std::optional<FileDescriptor> awaitCreation(InstallationRecord& record,
-                                              const std::function<bool()>& cancelled);
+  // that are creating it (until `cancelled` says so), then reads what they stored meanwhile. Nothing when
+  // cancelled or the lock failed (logged).
+  std::optional<CreationTurn> awaitCreation(const std::function<bool()>& cancelled);
 
   // The platform's side of presenting pushes; it outlives the client, or is replaced (null: none) first.
   // Main thread only, like presenting.

@@ -99,10 +99,6 @@ std::shared_ptr<InstallationRecord> InstallationRecord::makeForInstallation(
   return record;
 }
 
-std::unique_lock<std::recursive_mutex> InstallationRecord::lock() const {
-  return std::unique_lock(mutex_);
-}
-
 std::optional<std::string> InstallationRecord::objectId() const {
   std::lock_guard lock(mutex_);
   return objectId_;
@@ -238,7 +234,6 @@ void InstallationRecord::refreshAutomaticFields() {
 }
 
 std::optional<ChangeSet> InstallationRecord::takeChangesForSave() {
-  std::lock_guard lock(mutex_);
   if (!isNew_ && pending_.back().empty())
     return std::nullopt;
   ChangeSet changes = pending_.back();
@@ -247,7 +242,6 @@ std::optional<ChangeSet> InstallationRecord::takeChangesForSave() {
 }
 
 ChangeSet InstallationRecord::confirmFirstChangeSet() {
-  std::lock_guard lock(mutex_);
   ChangeSet first = std::move(pending_.front());
   pending_.pop_front();
   if (pending_.empty())
@@ -258,7 +252,6 @@ ChangeSet InstallationRecord::confirmFirstChangeSet() {
 }
 
 void InstallationRecord::returnFirstChangeSet() {
-  std::lock_guard lock(mutex_);
   if (pending_.size() < 2)
     return;
   ChangeSet failed = std::move(pending_.front());
@@ -268,35 +261,17 @@ void InstallationRecord::returnFirstChangeSet() {
 }
 
 void InstallationRecord::setObjectId(std::optional<std::string> objectId) {
-  std::lock_guard lock(mutex_);
   objectId_ = std::move(objectId);
   if (!objectId_)
     isNew_ = true;
 }
 
-void InstallationRecord::setCreatedAt(std::optional<UtcTime> time) {
-  std::lock_guard lock(mutex_);
-  createdAt_ = time;
-}
-
-void InstallationRecord::setUpdatedAt(std::optional<UtcTime> time) {
-  std::lock_guard lock(mutex_);
-  updatedAt_ = time;
-}
-
 void InstallationRecord::setConfirmedValue(const std::string& key, nlohmann::json value) {
-  std::lock_guard lock(mutex_);
   confirmed_[key] = std::move(value);
   recomputeCurrentValues();
 }
 
-void InstallationRecord::clearNewFlag() {
-  std::lock_guard lock(mutex_);
-  isNew_ = false;
-}
-
 void InstallationRecord::setEveryCurrentFieldAgain() {
-  std::lock_guard lock(mutex_);
   for (const auto& [key, value] : current_.items())
     pending_.back().set(key, value);
 }

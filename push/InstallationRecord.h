@@ -21,6 +21,7 @@ namespace farrowcast {
 
 class AppInformation;
 class IconBadge;
+class RecordSaveAccess;
 class SystemTimeZone;
 
 // The platform services a record reads its automatic fields from; they outlive every record.
@@ -34,8 +35,10 @@ struct InstallationServices {
 // last confirmed, the pending change sets made since (never empty; new changes go to the last one), and
 // the current values, which are the confirmed ones with every pending set applied in order.
 //
-// Every member takes the record's lock, which a thread may take again while it holds it: a caller that
-// needs several steps to see one state (the save) holds lock() around them.
+// Every public member takes the record's plain lock briefly and reaches nothing outside the record but
+// its platform services, which never call back into it. The save's bookkeeping is not on this face: the
+// saver reaches it through a RecordSaveAccess, which holds the lock for its whole life so that the steps
+// of a save see and leave one state, and which those steps get instead of the record.
 //
 // The app's operations (setObject, removeObjectForKey, incrementKey, deleteRecord) refuse what an
 // installation may not do by throwing std::invalid_argument, or InternalInconsistency for deleteRecord,
@@ -55,9 +58,6 @@ class InstallationRecord final {
 
   InstallationRecord(const InstallationRecord&) = delete;
   InstallationRecord& operator=(const InstallationRecord&) = delete;
-
-  // Held by every read and change; the save holds it across its steps.
-  [[nodiscard]] std::unique_lock<std::recursive_mutex> lock() const;
 
   // --- Reads ---
   const std::string& className() const { return className_; }
@@ -93,8 +93,10 @@ class InstallationRecord final {
   // order, each set only when it differs from the current value (the bundle entries only when present).
   void refreshAutomaticFields();
 
-  // --- The save's bookkeeping, all under the record's lock ---
-  SaveQueue& saveQueue() { return saveQueue_; }
+ private:
+  friend class RecordSaveAccess;
+
+  // --- The save's bookkeeping; the caller holds mutex_ (through a RecordSaveAccess) ---
   // When the record is new or its last change set holds changes: returns that set, the changes this
   // save sends, and starts a new, empty last set for changes made from now on. Otherwise nothing: there
   // is nothing to send.
@@ -107,15 +109,12 @@ class InstallationRecord final {
   void returnFirstChangeSet();
   // Clearing the identifier makes the record new again.
   void setObjectId(std::optional<std::string> objectId);
-  void setCreatedAt(std::optional<UtcTime> time);
-  void setUpdatedAt(std::optional<UtcTime> time);
   // Stores a value the backend reported among the confirmed values, as it came.
   void setConfirmedValue(const std::string& key, nlohmann::json value);
-  void clearNewFlag();
   // Records a set of every current field to its current value, so that the next save carries them all.
   void setEveryCurrentFieldAgain();
 
- private:
+  // --- Unlocked helpers; the caller holds mutex_ ---
   void setField(std::string_view key, nlohmann::json value);
   void removeField(std::string_view key);
   void setIfDifferent(std::string_view key, const nlohmann::json& value);
@@ -124,7 +123,7 @@ class InstallationRecord final {
 
   const InstallationServices services_;
   const std::string className_;
-  mutable std::recursive_mutex mutex_;
+  mutable std::mutex mutex_;
   std::optional<std::string> objectId_;
   std::optional<UtcTime> createdAt_;
   std::optional<UtcTime> updatedAt_;

@@ -11,6 +11,8 @@
 #include "platform/WorkQueue.h"
 #include "push/BackendClient.h"
 #include "push/InstallationRecord.h"
+#include "push/RecordSaveAccess.h"
+#include "push/SaveQueue.h"
 #include "push/SaveSteps.h"
 
 namespace farrowcast {
@@ -40,6 +42,8 @@ struct InstallationSaver::Save {
   std::optional<FileDescriptor> creation;
 };
 
+// Each RecordSaveAccess below lives only for steps that use nothing but the access and the save's steps,
+// so the record's lock is released before the client, the runner or a completion is reached.
 struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
   Core(BackendClient& backendClient, CommandRunner& commandRunner, MainThread& main)
       : client(backendClient), runner(commandRunner), mainThread(main) {}
@@ -47,15 +51,21 @@ struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
   // On the worker: the record's first pending change set is this save's, with the changes of an earlier
   // save that failed folded into it, so those go out now.
   void send(const std::shared_ptr<Save>& save) {
-    if (!save->record->objectId()) {
-      save->creation = client.awaitCreation(*save->record, [this] { return stopping.load(); });
-      if (!save->creation && stopping)
+    InstallationRecord& record = *save->record;
+    std::optional<BackendClient::CreationTurn> turn;
+    if (!record.objectId()) {
+      turn = client.awaitCreation([this] { return stopping.load(); });
+      if (!turn && stopping)
         return;  // stop() reports it
+      if (turn)
+        save->creation = std::move(turn->lock);
     }
-    auto lock = save->record->lock();
-    auto command = save_steps::buildCommand(*save->record, save->record->pendingChangeSets().front(),
-                                            client.services().uuids);
-    lock.unlock();
+    BackendCommand command = [&] {
+      RecordSaveAccess access(record);
+      if (turn && turn->storedMeanwhile)
+        save_steps::adoptIdentifierStoredMeanwhile(access, *turn->storedMeanwhile);
+      return save_steps::buildCommand(access, access.firstChangeSet(), client.services().uuids);
+    }();
     run(save, std::move(command));
   }
 
@@ -69,28 +79,30 @@ struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
 
   void handleOutcome(const std::shared_ptr<Save>& save, const CommandOutcome& outcome) {
     InstallationRecord& record = *save->record;
-    std::optional<BackendError> error;
-    {
-      auto lock = record.lock();
+    std::optional<BackendError> error = [&]() -> std::optional<BackendError> {
+      RecordSaveAccess access(record);
+      std::optional<BackendError> failure;
       if (const auto* result = std::get_if<BackendCommandResult>(&outcome))
-        error = save_steps::mergeResult(record, result->result);
+        failure = save_steps::mergeResult(access, result->result);
       else
-        error = std::get<BackendError>(outcome);
-      if (error)
-        record.returnFirstChangeSet();
-    }
+        failure = std::get<BackendError>(outcome);
+      if (failure)
+        access.returnFirstChangeSet();
+      return failure;
+    }();
     client.storeInstallation(record);
 
     if (error && error->code == BackendError::kObjectNotFound && !save->recreating) {
       // The backend lost the record: create it again at once with every field, not waiting for any
       // other save; the outcome of that creation is this save's.
       save->recreating = true;
-      auto lock = record.lock();
-      record.setObjectId(std::nullopt);
-      record.setEveryCurrentFieldAgain();
-      const auto changes = record.takeChangesForSave();
-      auto command = save_steps::buildCommand(record, *changes, client.services().uuids);
-      lock.unlock();
+      BackendCommand command = [&] {
+        RecordSaveAccess access(record);
+        access.setObjectId(std::nullopt);
+        access.setEveryCurrentFieldAgain();
+        const auto changes = access.takeChangesForSave();  // a new record always has some
+        return save_steps::buildCommand(access, *changes, client.services().uuids);
+      }();
       run(save, std::move(command));
       return;
     }
@@ -127,7 +139,7 @@ struct InstallationSaver::Core : std::enable_shared_from_this<Core> {
     }
     for (const auto& save : left) {
       save->creation.reset();
-      save->record->returnFirstChangeSet();
+      RecordSaveAccess(*save->record).returnFirstChangeSet();
     }
     for (const auto& save : left)
       report(*save, cancelled());
@@ -158,14 +170,17 @@ void InstallationSaver::saveInBackground(const std::shared_ptr<InstallationRecor
 
   auto save = std::make_shared<Save>(record, std::move(completion));
   bool nothingToSend = false;
-  const auto entry = record->saveQueue().enqueue([&] {
-    if (!record->takeChangesForSave()) {
-      nothingToSend = true;
-      return;
-    }
-    std::lock_guard lock(core_->mutex);
-    core_->underWay.push_back(save);
-  });
+  const SaveQueue::Entry entry = [&] {
+    RecordSaveAccess access(*record);
+    return access.saveQueue().enqueue([&] {
+      if (!access.takeChangesForSave()) {
+        nothingToSend = true;
+        return;
+      }
+      std::lock_guard lock(core_->mutex);
+      core_->underWay.push_back(save);
+    });
+  }();
   save->finished.pending().then(
       [finished = entry.finished](const SaveQueue::Done&) { finished.resolve(SaveQueue::Done{}); });
   if (nothingToSend) {

@@ -1,11 +1,18 @@
 #include "push/SaveSteps.h"
 
-#include "push/InstallationRecord.h"
+#include "backend/ReplyReader.h"
+#include "push/InstallationFields.h"
+#include "push/RecordSaveAccess.h"
 #include "push/RecordValue.h"
+#include "push/StoredRecord.h"
 #include "push/UtcTime.h"
 
 namespace farrowcast::save_steps {
 namespace {
+
+// A save reply comes through the reply reader: the deepest value a record keeps, inside the reply's
+// object, its "result" and that result's "data", must still be read, and nothing deeper is.
+static_assert(ReplyReader::kMaximumNesting == record_value::kMaximumNesting + 3);
 
 // Non-empty text, the only form an identifier can take.
 std::optional<std::string> identifierFrom(const nlohmann::json& value) {
@@ -28,9 +35,8 @@ nlohmann::json encodeChange(const FieldChange& change) {
   return change.value();
 }
 
-BackendCommand buildCommand(const InstallationRecord& record, const ChangeSet& changes,
-                            UuidGenerator& uuids) {
-  const auto objectId = record.objectId();
+BackendCommand buildCommand(const RecordSaveAccess& record, const ChangeSet& changes, UuidGenerator& uuids) {
+  const auto& objectId = record.objectId();
   nlohmann::json data = nlohmann::json::object();
   if (objectId) {
     for (const auto& [key, change] : changes.changes())
@@ -46,7 +52,7 @@ BackendCommand buildCommand(const InstallationRecord& record, const ChangeSet& c
   return BackendCommand(objectId ? "update" : "create", std::move(params), std::nullopt, uuids);
 }
 
-std::optional<BackendError> mergeResult(InstallationRecord& record, const nlohmann::json& result) {
+std::optional<BackendError> mergeResult(RecordSaveAccess& record, const nlohmann::json& result) {
   if (!result.is_object()) {
     // Nothing says the backend kept the changes: they go out again with the next save.
     BackendError error;
@@ -109,6 +115,15 @@ std::optional<BackendError> mergeResult(InstallationRecord& record, const nlohma
     record.setUpdatedAt(created);
   record.clearNewFlag();
   return std::nullopt;
+}
+
+void adoptIdentifierStoredMeanwhile(RecordSaveAccess& record, const StoredRecord& stored) {
+  if (record.objectId() || !stored.objectId)
+    return;
+  const auto storedId = stored.values.find(installation_field::kInstallationId);
+  const auto currentId = record.currentValues().find(installation_field::kInstallationId);
+  if (storedId != stored.values.end() && currentId != record.currentValues().end() && *currentId == *storedId)
+    record.setObjectId(stored.objectId);
 }
 
 }  // namespace farrowcast::save_steps

@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record.objectForKey("badge");
   if (record.storedState() != *stored)
     std::abort();
-  record.takeChangesForSave();
-  record.confirmFirstChangeSet();
-  StoredRecord::fromFileText(record.storedState().toFileText(kApplicationId), kApplicationId);
+  // What the device keeps once the backend confirmed the refreshed fields.
+  StoredRecord confirmed = record.storedState();
+  confirmed.values = record.currentValues();
+  StoredRecord::fromFileText(confirmed.toFileText(kApplicationId), kApplicationId);
   return 0;
 }

@@ -141,6 +141,90 @@ INSTANTIATE_TEST_SUITE_P(
                    "The reply could not be read in the character set UTF-8", false, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A reply whose "result" holds lists nested so that the whole reply is `depth` deep (at least 2).
+std::string resultOfLists(std::size_t depth) {
+  return "{\"result\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+// The same with objects, each holding the next under "a", the innermost empty.
+std::string resultOfObjects(std::size_t depth) {
+  std::string body = "{\"result\":";
+  for (std::size_t level = 2; level < depth; ++level)
+    body += "{\"a\":";
+  body += "{}" + std::string(depth - 2, '}') + "}";
+  return body;
+}
+
+std::string bareLists(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string writtenOut(const CommandOutcome& outcome) {
+  if (const auto* result = std::get_if<BackendCommandResult>(&outcome))
+    return result->result.dump();
+  return std::get<BackendError>(outcome).details.dump();
+}
+
+struct NestingRow {
+  const char* name;
+  std::string body;
+  bool refused;
+};
+
+class ReplyReaderNestingTest : public ::testing::TestWithParam<NestingRow> {
+ protected:
+  test::RecordingLog log_;
+  ReplyReader reader_{log_};
+};
+
+// A reply nested deeper than the reader's limit is refused as unreadable, however deep it goes, with
+// nothing of it kept; one exactly at the limit is read whole.
+TEST_P(ReplyReaderNestingTest, RefusesOnlyWhatIsNestedTooDeeply) {
+  const NestingRow& row = GetParam();
+  const CommandOutcome outcome = reader_.read(reply(200, "application/json", row.body));
+  // Whatever the reader hands over can be copied and written out, as the callers and their logs do.
+  const CommandOutcome copy = outcome;
+  EXPECT_FALSE(writtenOut(copy).empty());
+  const auto unreadable = log_.linesStartingWith(kDeserializationFailed);
+  if (row.refused) {
+    const auto* error = std::get_if<BackendError>(&outcome);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, 0);
+    EXPECT_EQ(error->message, std::nullopt);
+    EXPECT_FALSE(error->isTemporary());
+    EXPECT_EQ(error->details, nlohmann::json::object());
+    ASSERT_EQ(unreadable.size(), 1u) << testing::PrintToString(log_.lines());
+    EXPECT_NE(
+        unreadable.front().find("nested more than " + std::to_string(ReplyReader::kMaximumNesting) + " deep"),
+        std::string::npos)
+        << unreadable.front();
+    return;
+  }
+  EXPECT_TRUE(unreadable.empty()) << testing::PrintToString(log_.lines());
+  if (const auto* result = std::get_if<BackendCommandResult>(&outcome)) {
+    // The whole tree came through: written out again, it is the text that was sent.
+    EXPECT_EQ(nlohmann::json({{"result", result->result}}).dump(), row.body);
+    EXPECT_EQ(result->resultText, row.body);
+  }
+}
+
+constexpr std::size_t kLimit = ReplyReader::kMaximumNesting;
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, ReplyReaderNestingTest,
+    ::testing::Values(NestingRow{"ListsAtTheLimitAreRead", resultOfLists(kLimit), false},
+                      NestingRow{"ObjectsAtTheLimitAreRead", resultOfObjects(kLimit), false},
+                      NestingRow{"BareListsAtTheLimitAreParsed", bareLists(kLimit), false},
+                      NestingRow{"ListsOneDeeperAreRefused", resultOfLists(kLimit + 1), true},
+                      NestingRow{"ObjectsOneDeeperAreRefused", resultOfObjects(kLimit + 1), true},
+                      NestingRow{"BareListsOneDeeperAreRefused", bareLists(kLimit + 1), true},
+                      NestingRow{"HundredThousandListsAreRefused", resultOfLists(100'000), true},
+                      NestingRow{"HundredThousandObjectsAreRefused", resultOfObjects(100'000), true},
+                      NestingRow{"HundredThousandBareListsAreRefused", bareLists(100'000), true},
+                      NestingRow{"DeepErrorDetailsAreRefused",
+                                 "{\"code\":1,\"error\":\"e\",\"extra\":" + bareLists(100'000) + "}", true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 class ReplyReaderTest : public ::testing::Test {
  protected:
   BackendCommandResult success(const HttpResponse& response) {

@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/LoopMainThread.h"
+#include "push/InstallationSaver.h"
+#include "tests/push/AnsweringRunner.h"
 #include "tests/push/InstallationTestPlatform.h"
 
 namespace farrowcast {
@@ -19,6 +22,7 @@ class BackendClientConcurrencyTest : public ::testing::Test {
   test::ScopedTimeZone zone{"Europe/Paris"};
   test::InstallationTestPlatform platform{dir.path()};
   BackendClient client{platform.clientServices()};
+  LoopMainThread main;
 
   void SetUp() override { client.configure(test::kApplicationId, test::kClientKey); }
 };
@@ -56,11 +60,15 @@ TEST_F(BackendClientConcurrencyTest, OneRecordForEveryCaller) {
   }
 }
 
-// Changes, reads, save bookkeeping and stores from several threads leave a whole record: its current
-// values are its confirmed values with the pending sets applied, and the stored copy reads back.
-TEST_F(BackendClientConcurrencyTest, ConcurrentChangesReadsAndStores) {
+// Changes, reads, saves (whose bookkeeping runs on the saver's worker, every third one failing) and
+// stores from several threads leave a whole record: its current values are its confirmed values with the
+// pending sets applied, and the stored copy reads back.
+TEST_F(BackendClientConcurrencyTest, ConcurrentChangesReadsSavesAndStores) {
   const auto record = client.currentInstallation();
   constexpr int kRounds = 200;
+  std::atomic<int> ended{0};
+  test::AnsweringRunner runner(3);
+  InstallationSaver saver(client, runner, main);
   onThreads(4, [&](int worker) {
     for (int round = 0; round < kRounds; ++round) {
       switch (worker) {
@@ -73,18 +81,9 @@ TEST_F(BackendClientConcurrencyTest, ConcurrentChangesReadsAndStores) {
           record->refreshAutomaticFields();
           platform.badge.setBadgeNumber(round % 5);
           break;
-        case 2: {
-          const auto lock = record->lock();
-          if (record->takeChangesForSave()) {
-            if (round % 3 == 0)
-              record->returnFirstChangeSet();
-            else
-              record->confirmFirstChangeSet();
-            record->setObjectId("Gx8bZ2kq");
-            record->clearNewFlag();
-          }
+        case 2:
+          saver.saveInBackground(record, [&](bool, const auto&) { ++ended; });
           break;
-        }
         case 3:
           client.storeInstallation(*record);
           (void)record->currentValues();
@@ -92,13 +91,12 @@ TEST_F(BackendClientConcurrencyTest, ConcurrentChangesReadsAndStores) {
       }
     }
   });
-  {
-    const auto lock = record->lock();
-    json expected = record->confirmedValues();
-    for (const auto& changes : record->pendingChangeSets())
-      changes.applyTo(expected);
-    EXPECT_EQ(record->currentValues(), expected);
-  }
+  ASSERT_TRUE(main.runUntil([&] { return ended == kRounds; }, std::chrono::seconds(60)));
+  EXPECT_FALSE(runner.overlapped());
+  json expected = record->confirmedValues();
+  for (const auto& changes : record->pendingChangeSets())
+    changes.applyTo(expected);
+  EXPECT_EQ(record->currentValues(), expected);
   client.storeInstallation(*record);
   const auto stored =
       InstallationStore(dir.path() / "backend", test::kApplicationId, platform.log).loadRecord();

@@ -14,8 +14,11 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/LoopMainThread.h"
+#include "push/InstallationSaver.h"
 #include "push/InternalInconsistency.h"
 #include "tests/push/InstallationTestPlatform.h"
+#include "tests/push/SaveTestSupport.h"
 
 namespace farrowcast {
 namespace {
@@ -54,24 +57,28 @@ struct Launch {
   }
 
   // A save the backend accepted, stored as after every save attempt.
-  void saveSucceeded(InstallationRecord& record) {
-    record.refreshAutomaticFields();
-    record.takeChangesForSave();
-    record.confirmFirstChangeSet();
-    record.setObjectId("Gx8bZ2kq");
-    record.clearNewFlag();
-    client.storeInstallation(record);
+  void saveSucceeded(const std::shared_ptr<InstallationRecord>& record) {
+    saveAnswered(record, test::created("Gx8bZ2kq"));
   }
 
-  void saveFailed(InstallationRecord& record) {
-    record.refreshAutomaticFields();
-    record.takeChangesForSave();
-    record.returnFirstChangeSet();
-    client.storeInstallation(record);
+  void saveFailed(const std::shared_ptr<InstallationRecord>& record) {
+    saveAnswered(record, test::failedWith(BackendError::kConnectionFailed));
+  }
+
+  void saveAnswered(const std::shared_ptr<InstallationRecord>& record, const CommandOutcome& answer) {
+    InstallationSaver saver(client, runner, main);
+    bool ended = false;
+    const std::size_t index = runner.count();
+    saver.saveInBackground(record, [&](bool, const auto&) { ended = true; });
+    ASSERT_TRUE(runner.waitFor(index));
+    runner.answer(index, answer);
+    ASSERT_TRUE(main.runUntil([&] { return ended; }, std::chrono::seconds(10)));
   }
 
   test::InstallationTestPlatform platform;
   BackendClient client;
+  test::ScriptedRunner runner;
+  LoopMainThread main;
 };
 
 class BackendClientTest : public ::testing::Test {
@@ -127,7 +134,7 @@ TEST_F(BackendClientTest, SecondLaunchContinuesTheStoredRecord) {
   {
     Launch first(dir.path());
     auto record = first.registerToken();
-    first.saveSucceeded(*record);
+    first.saveSucceeded(record);
     installationId = record->objectForKey("installationId")->get<std::string>();
   }
   Launch second(dir.path());
@@ -146,7 +153,7 @@ TEST_F(BackendClientTest, SecondLaunchContinuesTheStoredRecord) {
 TEST_F(BackendClientTest, BadgeChangedBetweenLaunchesIsRecorded) {
   {
     Launch first(dir.path());
-    first.saveSucceeded(*first.registerToken());
+    first.saveSucceeded(first.registerToken());
     first.platform.badge.setBadgeNumber(6);
   }
   Launch second(dir.path());
@@ -164,7 +171,7 @@ TEST_F(BackendClientTest, NewRecordWhenIdentifierAndRecordDisagree) {
   {
     Launch first(dir.path());
     auto record = first.registerToken();
-    first.saveSucceeded(*record);
+    first.saveSucceeded(record);
     oldInstallationId = record->objectForKey("installationId")->get<std::string>();
   }
   fs::remove(identifierFile());
@@ -181,7 +188,7 @@ TEST_F(BackendClientTest, NewRecordWhenIdentifierAndRecordDisagree) {
 TEST_F(BackendClientTest, FailedFirstSaveCreatesAgainNextLaunch) {
   {
     Launch first(dir.path());
-    first.saveFailed(*first.registerToken());
+    first.saveFailed(first.registerToken());
   }
   const json stored = json::parse(readText(recordFile()));
   EXPECT_FALSE(stored.contains("objectId"));
@@ -198,7 +205,7 @@ TEST_F(BackendClientTest, AnotherApplicationDiscardsStoredData) {
   std::string oldIdentifier;
   {
     Launch first(dir.path());
-    first.saveSucceeded(*first.registerToken());
+    first.saveSucceeded(first.registerToken());
     oldIdentifier = first.client.installationIdentifier().value();
   }
   Launch other(dir.path(), "OtherApplicationId0000000000000000000000");
@@ -214,7 +221,7 @@ TEST_F(BackendClientTest, AnotherApplicationDiscardsStoredData) {
 // The client's files are the user's alone and the folder is marked to be left out of backups.
 TEST_F(BackendClientTest, FilesArePrivateAndTagged) {
   Launch launch(dir.path());
-  launch.saveSucceeded(*launch.registerToken());
+  launch.saveSucceeded(launch.registerToken());
   EXPECT_EQ(modeOf(storeFolder()), 0700u);
   EXPECT_EQ(modeOf(identifierFile()), 0600u);
   EXPECT_EQ(modeOf(recordFile()), 0600u);

@@ -26,12 +26,12 @@ class InstallationRecordTest : public ::testing::Test {
   std::shared_ptr<InstallationRecord> record = InstallationRecord::makeForInstallation(
       "0f8fad5b-d9cb-469f-a165-70867728950e", std::nullopt, platform.recordServices());
 
-  // A record whose changes so far the backend has confirmed, with an identifier.
+  // The record as the next launch loads it once the backend confirmed every change so far: every current
+  // value confirmed, an identifier, nothing pending. (The saver's own suites drive the confirmation.)
   void confirmEverything() {
-    record->takeChangesForSave();
-    record->confirmFirstChangeSet();
-    record->setObjectId("xYz123");
-    record->clearNewFlag();
+    const StoredRecord saved{record->className(), "xYz123", std::nullopt, std::nullopt,
+                             record->currentValues()};
+    record = std::make_shared<InstallationRecord>(saved, platform.recordServices());
   }
   ChangeSet lastSet() const { return record->pendingChangeSets().back(); }
 };
@@ -215,7 +215,7 @@ TEST_F(InstallationRecordTest, BadgeFollowsTheIcon) {
   platform.badge.setBadgeNumber(9);  // as an incoming push does
   EXPECT_EQ(record->objectForKey("badge"), json(9));
   EXPECT_EQ(lastSet().find("badge")->value(), json(9));
-  record->takeChangesForSave();
+  confirmEverything();
   EXPECT_EQ(record->objectForKey("badge"), json(9));
   EXPECT_TRUE(lastSet().empty()) << "an unchanged icon records nothing";
 }
@@ -260,43 +260,6 @@ TEST_F(InstallationRecordTest, MissingBundleEntryLeavesItsFieldUntouched) {
   EXPECT_EQ(changes.find("appIdentifier"), nullptr);
   EXPECT_EQ(changes.find("appVersion")->value(), json("0.2.0"));
   EXPECT_EQ(loaded.objectForKey("appName"), json("Old Name"));
-}
-
-// The save's bookkeeping: nothing to send on an unchanged saved record; a success confirms the first
-// set; a failure folds it into the next, whose own changes win; clearing the identifier makes it new.
-TEST_F(InstallationRecordTest, SaveBookkeeping) {
-  confirmEverything();
-  EXPECT_FALSE(record->takeChangesForSave());
-
-  record->setChannels({"first"});
-  record->setObject("color", "red");
-  const auto saving = record->takeChangesForSave();
-  ASSERT_TRUE(saving);
-  EXPECT_EQ(saving->size(), 2u);
-  record->setChannels({"second"});
-  EXPECT_EQ(record->pendingChangeSets().size(), 2u);
-
-  record->returnFirstChangeSet();
-  ASSERT_EQ(record->pendingChangeSets().size(), 1u);
-  EXPECT_EQ(lastSet().find("channels")->value(), json({"second"}));
-  EXPECT_EQ(lastSet().find("color")->value(), json("red"));
-  EXPECT_EQ(record->objectForKey("channels"), json({"second"}));
-
-  record->takeChangesForSave();
-  record->setObject("color", "blue");
-  record->confirmFirstChangeSet();
-  EXPECT_EQ(record->confirmedValues()["color"], "red");
-  EXPECT_EQ(record->objectForKey("color"), json("blue")) << "pending changes stay over confirmed values";
-
-  record->setConfirmedValue("color", "green");
-  EXPECT_EQ(record->objectForKey("color"), json("blue"));
-  EXPECT_EQ(record->confirmedValues()["color"], "green");
-
-  record->setObjectId(std::nullopt);
-  EXPECT_TRUE(record->isNew());
-  record->takeChangesForSave();
-  record->setEveryCurrentFieldAgain();
-  EXPECT_EQ(lastSet().size(), record->currentValues().size());
 }
 
 // The stored state is the confirmed one: pending changes never reach the device.

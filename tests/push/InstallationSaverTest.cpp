@@ -345,6 +345,59 @@ TEST_F(InstallationSaverTest, NothingToSendSucceedsWithoutACommand) {
   EXPECT_EQ(runner.count(), 1u);
 }
 
+// A record new to the backend is created even when nothing changed since it was last stored: one taken
+// back from the device after a lost re-creation holds confirmed fields but no identifier.
+TEST_F(InstallationSaverTest, NewRecordWithNothingChangedIsCreatedWhole) {
+  auto app = launch();
+  const auto made = app->registerToken();
+  made->refreshAutomaticFields();
+  const auto record = std::make_shared<InstallationRecord>(
+      StoredRecord{"_Installation", std::nullopt, std::nullopt, std::nullopt, made->currentValues()},
+      app->platform.recordServices());
+  ASSERT_TRUE(record->isNew());
+  save(*app, record);
+  const BackendCommand command = sent(0);
+  EXPECT_EQ(command.operation(), "create");
+  EXPECT_EQ(command.params()["data"], made->currentValues());
+}
+
+// What each outcome does to the change sets: a failed save's changes fold into the set after them, whose
+// own changes win; a success confirms the set it sent, values the backend reports are confirmed as they
+// came, and changes made meanwhile stay over both.
+TEST_F(InstallationSaverTest, OutcomesFoldAndConfirmTheChangeSets) {
+  firstLaunchSaved("Gx8bZ2kq");
+  auto app = launch();
+  const auto record = app->client.currentInstallation();
+  record->setChannels({"first"});
+  record->setObject("color", "red");
+  const auto failing = save(*app, record);
+  EXPECT_EQ(keysOf(sent(1).params()["data"]), (std::set<std::string>{"channels", "color", "objectId"}));
+  record->setChannels({"second"});
+  EXPECT_EQ(record->pendingChangeSets().size(), 2u);
+  runner.answer(1, failedWith(BackendError::kConnectionFailed));
+  ASSERT_TRUE(ended(failing));
+  ASSERT_EQ(record->pendingChangeSets().size(), 1u);
+  const ChangeSet folded = record->pendingChangeSets().front();
+  EXPECT_EQ(folded.size(), 2u);
+  EXPECT_EQ(folded.find("channels")->value(), json({"second"}));
+  EXPECT_EQ(folded.find("color")->value(), json("red"));
+  EXPECT_EQ(record->objectForKey("channels"), json({"second"}));
+
+  const auto succeeding = save(*app, record);
+  const json data = sent(2).params()["data"];
+  EXPECT_EQ(data["channels"], json({"second"}));
+  EXPECT_EQ(data["color"], "red");
+  record->setObject("color", "blue");
+  runner.answer(2, replyWith({{"data", {{"objectId", "Gx8bZ2kq"}, {"color", "green"}}}}));
+  ASSERT_TRUE(ended(succeeding));
+  EXPECT_TRUE(succeeding->succeeded);
+  EXPECT_EQ(record->confirmedValues()["channels"], json({"second"}));
+  EXPECT_EQ(record->confirmedValues()["color"], "green");
+  EXPECT_EQ(record->objectForKey("color"), json("blue")) << "pending changes stay over confirmed values";
+  ASSERT_EQ(record->pendingChangeSets().size(), 1u);
+  EXPECT_EQ(record->pendingChangeSets().front().size(), 1u);
+}
+
 // A failed first save reports the error, keeps its changes for the next save and stores no identifier, so
 // the next launch creates the record again.
 TEST_F(InstallationSaverTest, FailedFirstSaveKeepsItsChangesAndCreatesAgainNextLaunch) {
@@ -435,11 +488,13 @@ TEST_P(RecreationTest, UpdateOfAMissingRecordCreatesItAgain) {
     EXPECT_FALSE(outcome->succeeded);
     EXPECT_EQ(outcome->error->code, BackendError::kObjectNotFound);
     EXPECT_FALSE(record->objectId());
+    EXPECT_TRUE(record->isNew()) << "a record without identifier is new again";
   } else {
     runner.answer(2, created("Hy9cA3lr", "2026-12-18T10:00:00.000Z"));
     ASSERT_TRUE(ended(outcome));
     EXPECT_TRUE(outcome->succeeded);
     EXPECT_EQ(record->objectId(), "Hy9cA3lr");
+    EXPECT_FALSE(record->isNew());
     EXPECT_EQ(record->updatedAt(), at("2026-12-18T10:00:00.000Z"));
   }
   main.runPending();

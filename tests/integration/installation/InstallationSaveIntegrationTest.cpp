@@ -102,6 +102,7 @@ class InstallationSaveIntegrationTest : public ::testing::Test {
 
   test::TempDir data_;
   std::unique_ptr<DevServer> server_;
+  test::RecordingLog platformLog_;
 };
 
 // The first launch creates the record with exactly the ten fields; a second launch of the app updates it
@@ -239,6 +240,58 @@ TEST_F(InstallationSaveIntegrationTest, BackendDownLeavesNoIdentifierAndNextLaun
   EXPECT_EQ(keysOf(sent[0]["body"]["data"]), kTenFields);
   EXPECT_EQ(sent[0]["body"]["data"]["installationId"], down["installationId"]);
 }
+
+struct DeepReplyCase {
+  const char* name;
+  std::size_t depth;  // of one reported field's value
+  bool kept;
+};
+
+class DeepReplyIntegrationTest : public InstallationSaveIntegrationTest,
+                                 public ::testing::WithParamInterface<DeepReplyCase> {};
+
+// A save reply reporting a field as deep as a record holds is read and kept; a deeper one, however deep,
+// fails the save without a crash and leaves nothing of the reply on the device, so the next launch
+// creates the record whole.
+TEST_P(DeepReplyIntegrationTest, KeepsWhatARecordHoldsAndNothingDeeper) {
+  const DeepReplyCase& row = GetParam();
+  const std::string body =
+      R"({"result":{"data":{"objectId":"Gx8bZ2kq","createdAt":"2026-12-16T22:41:12.345Z",)"
+      R"("deep":)" +
+      std::string(row.depth, '[') + std::string(row.depth, ']') + "}}}";
+  ASSERT_TRUE(server_->addFaults({{"kind", "reply"}, {"body", body}}));
+  const json first = launch();
+  const auto stored = InstallationStore(data_.path() / BackendClient::kFolderName,
+                                        DevServer::kDemoApplicationId, platformLog_)
+                          .loadRecord();
+  ASSERT_TRUE(std::holds_alternative<StoredRecord>(stored));
+  const StoredRecord& record = std::get<StoredRecord>(stored);
+  if (row.kept) {
+    EXPECT_EQ(first["succeeded"], true) << first;
+    EXPECT_EQ(first["objectId"], "Gx8bZ2kq");
+    EXPECT_EQ(record.objectId, "Gx8bZ2kq");
+    EXPECT_TRUE(record.values.contains("deep"));
+    return;
+  }
+  EXPECT_EQ(first["succeeded"], false) << first;
+  EXPECT_EQ(first["code"], 0);
+  EXPECT_TRUE(first["objectId"].is_null());
+  EXPECT_FALSE(record.objectId);
+  EXPECT_EQ(record.values, json::object());
+
+  const json next = launch();
+  EXPECT_EQ(next["succeeded"], true) << next;
+  const json sent = requests();
+  ASSERT_EQ(sent.size(), 2u) << sent;
+  EXPECT_EQ(sent[1]["path"], "/2/create");
+  EXPECT_EQ(keysOf(sent[1]["body"]["data"]), kTenFields);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DeepReplyIntegrationTest,
+                         ::testing::Values(DeepReplyCase{"AsDeepAsARecordHolds", 64, true},
+                                           DeepReplyCase{"OneLevelDeeper", 65, false},
+                                           DeepReplyCase{"HundredThousand", 100'000, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 class NoIndicator final : public NetworkActivityIndicator {
  public:
