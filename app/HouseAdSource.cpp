@@ -1,6 +1,7 @@
 #include "app/HouseAdSource.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -31,8 +32,19 @@ void HouseAdSource::start() {
   });
 }
 
+// The banner fades in and out, repainting many times a second; its text-heavy artwork is drawn once per
+// size and then copied.
 void HouseAdSource::paintAd(QPainter& painter, const QRect& rect) const {
-  artwork_->render(&painter, rect);
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize pixels = (QSizeF(rect.size()) * ratio).toSize();
+  if (rendered_.size() != pixels || rendered_.devicePixelRatioF() != ratio) {
+    rendered_ = QPixmap(pixels);
+    rendered_.setDevicePixelRatio(ratio);
+    rendered_.fill(Qt::transparent);
+    QPainter onto(&rendered_);
+    artwork_->render(&onto, QRectF(QPointF(0, 0), QSizeF(rect.size())));
+  }
+  painter.drawPixmap(rect.topLeft(), rendered_);
 }
 
 void HouseAdSource::performAction() {

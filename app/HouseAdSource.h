@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QUrl>
 
 #include <memory>
@@ -34,6 +35,7 @@ class HouseAdSource final : public AdSource {
   QUrl showSite_;
   int loadDelayMs_;
   std::unique_ptr<QSvgRenderer> artwork_;
+  mutable QPixmap rendered_;
 };
 
 // The source for `--ads none`: it never has an ad.

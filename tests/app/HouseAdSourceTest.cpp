@@ -33,6 +33,26 @@ class HouseAdSourceTest final : public QObject {
     QVERIFY(image.pixelColor(160, 2) != image.pixelColor(30, 25));  // artwork, not a flat fill
   }
 
+  // The artwork is drawn once per size and copied after: a banner that changes size, or is drawn elsewhere
+  // in the view, must still get the artwork at that size and place.
+  void house_ad_follows_a_new_size_and_place() {
+    FakeOpenService desktop({"http", "https"});
+    HouseAdSource resized(desktop, QUrl("http://127.0.0.1:47831/"), 0);
+    HouseAdSource fresh(desktop, QUrl("http://127.0.0.1:47831/"), 0);
+    const auto paint = [](const HouseAdSource& source, const QRect& rect) {
+      QImage image(660, 120, QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      source.paintAd(painter, rect);
+      return image;
+    };
+    paint(resized, QRect(0, 0, 320, 50));
+    const QRect larger(10, 5, 640, 100);
+    const QImage expected = paint(fresh, larger);
+    QCOMPARE(paint(resized, larger), expected);
+    QCOMPARE(expected.pixelColor(5, 2).alpha(), 0);  // nothing outside the banner's place
+  }
+
   void house_ad_action_opens_the_show_site_in_the_browser() {
     FakeOpenService desktop({"http", "https"});
     HouseAdSource source(desktop, QUrl("http://127.0.0.1:47831/"), 0);
