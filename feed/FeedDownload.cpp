@@ -47,6 +47,11 @@ size_t acceptBody(Transfer& transfer, char* data, size_t length) {
       return CURL_WRITEFUNC_ERROR;
     }
     transfer.bodyStarted = true;
+    // Headers come before the body: without a validator the copy could never be revalidated, so none is
+    // made.
+    if (transfer.etag.empty() && transfer.lastModified.empty()) {
+      transfer.kept = nullptr;
+    }
   }
   if (length > transfer.maxBodyBytes - transfer.bodyBytes) {
     transfer.tooLarge = true;
