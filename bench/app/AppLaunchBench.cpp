@@ -19,13 +19,13 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <httplib.h>
 
 #include "bench/feed/FeedGenerator.h"
 #include "feed/FeedReader.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 extern char** environ;
 
@@ -41,34 +41,23 @@ class FeedServer final {
     for (const int size : sizes) {
       feeds_[size] = generateFeed(size);
     }
-    server_.Get(R"(/(\d+)\.xml)", [this](const httplib::Request& request, httplib::Response& response) {
-      const auto feed = feeds_.find(std::stoi(request.matches[1]));
-      if (feed == feeds_.end()) {
-        response.status = 404;
-        return;
-      }
-      response.set_content(feed->second, "application/rss+xml");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    server_.server().Get(R"(/(\d+)\.xml)",
+                         [this](const httplib::Request& request, httplib::Response& response) {
+                           const auto feed = feeds_.find(std::stoi(request.matches[1]));
+                           if (feed == feeds_.end()) {
+                             response.status = 404;
+                             return;
+                           }
+                           response.set_content(feed->second, "application/rss+xml");
+                         });
+    server_.start();
   }
-  ~FeedServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string address(int size) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::to_string(size) + ".xml";
-  }
+  std::string address(int size) const { return server_.url("/") + std::to_string(size) + ".xml"; }
   const std::string& feed(int size) const { return feeds_.at(size); }
 
  private:
   std::map<int, std::string> feeds_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  test::LoopbackHttpServer server_;
 };
 
 struct Launch {

@@ -4,14 +4,13 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "bench/feed/FeedGenerator.h"
 #include "feed/FeedDownload.h"
 #include "feed/FeedReader.h"
 #include "tests/support/Compression.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace farrowcast {
@@ -22,7 +21,7 @@ constexpr const char* kEtag = "\"bench-1\"";
 class FeedServer final {
  public:
   FeedServer() : feed_(bench::generateFeed(2000)), gzipped_(test::compress(feed_, test::Compression::Gzip)) {
-    server_.Get("/feed.xml", [this](const httplib::Request& request, httplib::Response& response) {
+    server_.server().Get("/feed.xml", [this](const httplib::Request& request, httplib::Response& response) {
       response.set_header("ETag", kEtag);
       if (request.get_header_value("If-None-Match") == kEtag) {
         response.status = 304;
@@ -35,34 +34,25 @@ class FeedServer final {
         response.set_content(feed_, "application/rss+xml");
       }
     });
-    server_.set_logger([this](const httplib::Request&, const httplib::Response& response) {
+    server_.server().set_logger([this](const httplib::Request&, const httplib::Response& response) {
       std::size_t bytes = response.body.size() + 19;  // the status line and the blank line
       for (const auto& [name, value] : response.headers) {
         bytes += name.size() + value.size() + 4;
       }
       wireBytes_ += bytes;
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    server_.start();
   }
-  ~FeedServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/feed.xml"; }
+  std::string address() const { return server_.url("/feed.xml"); }
   std::size_t feedBytes() const { return feed_.size(); }
   std::uint64_t takeWireBytes() { return wireBytes_.exchange(0); }
 
  private:
   std::string feed_;
   std::string gzipped_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   std::atomic<std::uint64_t> wireBytes_ = 0;
+  // Last, so that it stops before the counter its logger adds to goes.
+  test::LoopbackHttpServer server_;
 };
 
 FeedServer& server() {

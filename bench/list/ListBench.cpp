@@ -5,16 +5,15 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "bench/feed/FeedGenerator.h"
 #include "platform/AppInformation.h"
 #include "platform/Log.h"
 #include "screens/MainTableViewController.h"
 #include "screens/ScreenServices.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "ui/OpenService.h"
 #include "ui/TableView.h"
 
@@ -54,38 +53,24 @@ class ShownList {
  public:
   ShownList() {
     feed_ = bench::generateFeed(kEpisodes);
-    server_.Get("/farrowcast.xml", [this](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/farrowcast.xml", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content(feed_, "application/rss+xml");
     });
-    const int port = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    services_ = std::make_unique<ScreenServices>(
-        ScreenServices{log_,
-                       desktop_,
-                       information_,
-                       "http://127.0.0.1:" + std::to_string(port) + "/farrowcast.xml",
-                       "http://127.0.0.1:9/",
-                       "",
-                       {},
-                       {},
-                       {}});
+    server_.start();
+    services_ = std::make_unique<ScreenServices>(ScreenServices{
+        log_, desktop_, information_, server_.url("/farrowcast.xml"), "http://127.0.0.1:9/", "", {}, {}, {}});
     list_ = std::make_unique<CountingList>(*services_);
     list_->resize(480, 800);
     list_->show();
     QCoreApplication::processEvents();  // lays the list out at its size
     server_.stop();
-    thread_.join();
   }
   CountingList& list() { return *list_; }
   TableView& table() { return *list_->tableView(); }
 
  private:
   std::string feed_;
-  httplib::Server server_;
-  std::thread thread_;
+  test::LoopbackHttpServer server_;
   LastLineLog log_;
   NoDesktop desktop_;
   AppInformation information_ = AppInformation::forThisBuild();

@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include "tests/app/AppProcess.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace farrowcast {
@@ -40,7 +41,7 @@ class FeedHost final {
   enum class Mode { Whole, Trickling, Silent };
 
   explicit FeedHost(Mode mode) {
-    server_.Get("/feed.xml", [this, mode](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/feed.xml", [this, mode](const httplib::Request&, httplib::Response& response) {
       asked_ = true;
       if (mode == Mode::Whole) {
         response.set_content(kThreeEpisodes, "application/rss+xml");
@@ -63,25 +64,18 @@ class FeedHost final {
             return sink.write(item.data(), item.size());
           });
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
-      std::this_thread::sleep_for(1ms);
-    }
+    server_.start();
   }
   ~FeedHost() {
     stopping_ = true;
     server_.stop();
-    thread_.join();
   }
 
-  QString address() const { return QString("http://127.0.0.1:%1/feed.xml").arg(port_); }
+  QString address() const { return QString::fromStdString(server_.url("/feed.xml")); }
   bool asked() const { return asked_; }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  test::LoopbackHttpServer server_;
   std::atomic<bool> asked_{false};
   std::atomic<bool> stopping_{false};
 };

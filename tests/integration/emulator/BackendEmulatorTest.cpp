@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/DevServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tools/devserver/BackendEmulator.h"
 #include "tools/devserver/TlsCertificates.h"
@@ -560,38 +561,30 @@ class InProcessEmulatorTest : public BackendEmulatorTest {
     const auto certificates = devserver::TlsCertificates::generate(folder_.file("tls"), error);
     ASSERT_TRUE(certificates) << error;
     ca_ = certificates->caCertificate;
-    https_ = std::make_unique<httplib::SSLServer>(certificates->serverCertificate.c_str(),
-                                                  certificates->serverKey.c_str());
+    https_ = std::make_unique<test::LoopbackHttpServer>(std::make_unique<httplib::SSLServer>(
+        certificates->serverCertificate.c_str(), certificates->serverKey.c_str()));
     devserver::BackendEmulatorOptions options;
     options.applicationId = DevServer::kDemoApplicationId;
     options.clientKey = DevServer::kDemoClientKey;
     options.storeFile = folder_.file("installations.json");
     options.keptRequests = kKeptRequests;
     emulator_ = std::make_unique<devserver::BackendEmulator>(std::move(options));
-    emulator_->mount(*https_);
-    port_ = https_->bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    listener_ = std::thread([this] { https_->listen_after_bind(); });
-    while (!https_->is_running())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    emulator_->mount(https_->server());
+    https_->start();
   }
   void TearDown() override {
     emulator_->stop();
     https_->stop();
-    if (listener_.joinable())
-      listener_.join();
   }
-  int port() const override { return port_; }
+  int port() const override { return https_->port(); }
   std::filesystem::path caFile() const override { return ca_; }
 
   static constexpr std::size_t kKeptRequests = 3;
 
   test::TempDir folder_;
   std::filesystem::path ca_;
-  std::unique_ptr<httplib::SSLServer> https_;
+  std::unique_ptr<test::LoopbackHttpServer> https_;
   std::unique_ptr<devserver::BackendEmulator> emulator_;
-  int port_ = 0;
-  std::thread listener_;
 };
 
 // Faults queued by method answer like those queued over HTTP, and the methods see what HTTP would show.

@@ -6,11 +6,11 @@
 #include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "feed/FeedCache.h"
 #include "feed/FeedDownload.h"
 #include "feed/FeedReader.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace farrowcast {
@@ -33,7 +33,7 @@ enum class Answer { Current, CutHalfWay, ServerError, Malformed, NoValidators };
 class FeedDownloadCacheTest : public testing::Test {
  protected:
   void SetUp() override {
-    server_.Get("/feed.xml", [this](const httplib::Request& request, httplib::Response& response) {
+    server_.server().Get("/feed.xml", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       ifNoneMatch_ = request.get_header_value("If-None-Match");
       ifModifiedSince_ = request.get_header_value("If-Modified-Since");
@@ -71,17 +71,10 @@ class FeedDownloadCacheTest : public testing::Test {
           break;
       }
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
-      std::this_thread::sleep_for(1ms);
-    }
+    server_.start();
   }
 
-  void TearDown() override {
-    server_.stop();
-    thread_.join();
-  }
+  void TearDown() override { server_.stop(); }
 
   void publish(const std::string& body, const std::string& etag, Answer answer = Answer::Current) {
     std::lock_guard lock(mutex_);
@@ -90,7 +83,7 @@ class FeedDownloadCacheTest : public testing::Test {
     answer_ = answer;
   }
 
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/feed.xml"; }
+  std::string address() const { return server_.url("/feed.xml"); }
 
   struct Read {
     std::vector<Episode> feeds;
@@ -119,9 +112,7 @@ class FeedDownloadCacheTest : public testing::Test {
   }
 
   test::TempDir cache_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  test::LoopbackHttpServer server_;
   std::mutex mutex_;
   std::string body_;
   std::string etag_;

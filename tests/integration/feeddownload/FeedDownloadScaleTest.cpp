@@ -6,11 +6,11 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "feed/FeedDownload.h"
 #include "feed/FeedReader.h"
 #include "tests/support/Compression.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace farrowcast {
 namespace {
@@ -27,7 +27,7 @@ class FeedDownloadScaleTest : public testing::Test {
  protected:
   void SetUp() override {
     // Items without end, as fast as the client takes them.
-    server_.Get("/endless.xml", [this](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/endless.xml", [this](const httplib::Request&, httplib::Response& response) {
       response.set_chunked_content_provider("application/rss+xml", [this](size_t, httplib::DataSink& sink) {
         std::string run = "<rss><channel>\n";
         for (int index = 0; index < 1000; ++index) {
@@ -45,43 +45,34 @@ class FeedDownloadScaleTest : public testing::Test {
         return false;
       });
     });
-    server_.Get("/compressed.xml", [](const httplib::Request& request, httplib::Response& response) {
+    server_.server().Get("/compressed.xml", [](const httplib::Request& request, httplib::Response& response) {
       const std::string encoding = request.get_param_value("encoding");
       response.set_header("Content-Encoding", encoding);
       response.set_content(
           test::compress(kFeed, encoding == "gzip" ? Compression::Gzip : Compression::Deflate),
           "application/rss+xml");
     });
-    server_.Get("/bomb.xml", [](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/bomb.xml", [](const httplib::Request&, httplib::Response& response) {
       // 4 MiB of white space inside the document, a few KB on the wire.
       response.set_header("Content-Encoding", "gzip");
       response.set_content(test::compress("<rss><channel>" + std::string(4 << 20, ' '), Compression::Gzip),
                            "application/rss+xml");
     });
-    server_.Get("/plain.xml", [this](const httplib::Request& request, httplib::Response& response) {
+    server_.server().Get("/plain.xml", [this](const httplib::Request& request, httplib::Response& response) {
       acceptEncoding_ = request.get_header_value("Accept-Encoding");
       response.set_content(kFeed, "application/rss+xml");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
-      std::this_thread::sleep_for(1ms);
-    }
+    server_.start();
   }
 
   void TearDown() override {
     stopping_ = true;
     server_.stop();
-    thread_.join();
   }
 
-  std::string address(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string address(const std::string& path) const { return server_.url(path); }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  test::LoopbackHttpServer server_;
   std::atomic<bool> stopping_ = false;
   std::string acceptEncoding_;
 };

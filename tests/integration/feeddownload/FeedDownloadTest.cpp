@@ -11,9 +11,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "feed/FeedReader.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace farrowcast {
 namespace {
@@ -51,10 +51,10 @@ class SilentListener final {
 class FeedDownloadTest : public testing::Test {
  protected:
   void SetUp() override {
-    server_.Get("/feed.xml", [](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/feed.xml", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(kPartOne + kPartTwo, "application/rss+xml");
     });
-    server_.Get("/parts.xml", [this](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/parts.xml", [this](const httplib::Request&, httplib::Response& response) {
       response.set_chunked_content_provider("application/rss+xml", [this](size_t, httplib::DataSink& sink) {
         sink.write(kPartOne.data(), kPartOne.size());
         // The rest follows only once the client has read the first part (or after a while, failing the test).
@@ -66,7 +66,7 @@ class FeedDownloadTest : public testing::Test {
         return true;
       });
     });
-    server_.Get("/stalls.xml", [this](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/stalls.xml", [this](const httplib::Request&, httplib::Response& response) {
       response.set_chunked_content_provider("application/rss+xml", [this](size_t, httplib::DataSink& sink) {
         sink.write(kPartOne.data(), kPartOne.size());
         std::unique_lock lock(mutex_);
@@ -74,22 +74,18 @@ class FeedDownloadTest : public testing::Test {
         return false;
       });
     });
-    server_.Get("/moved.xml", [](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/moved.xml", [](const httplib::Request&, httplib::Response& response) {
       response.set_redirect("/feed.xml");
       response.set_content("<rss><channel><item><title>Moved</title></item></channel></rss>", "text/xml");
     });
-    server_.Get("/to-file.xml", [](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/to-file.xml", [](const httplib::Request&, httplib::Response& response) {
       response.set_redirect("file:///etc/passwd");
     });
-    server_.Get("/missing.xml", [](const httplib::Request&, httplib::Response& response) {
+    server_.server().Get("/missing.xml", [](const httplib::Request&, httplib::Response& response) {
       response.status = 404;
       response.set_content(kPartOne + kPartTwo, "application/rss+xml");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
-      std::this_thread::sleep_for(1ms);
-    }
+    server_.start();
   }
 
   void TearDown() override {
@@ -99,12 +95,9 @@ class FeedDownloadTest : public testing::Test {
     }
     released_.notify_all();
     server_.stop();
-    thread_.join();
   }
 
-  std::string address(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string address(const std::string& path) const { return server_.url(path); }
 
   void markPartOneRead() {
     {
@@ -114,9 +107,7 @@ class FeedDownloadTest : public testing::Test {
     released_.notify_all();
   }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  test::LoopbackHttpServer server_;
   std::mutex mutex_;
   std::condition_variable released_;
   bool partOneRead_ = false;

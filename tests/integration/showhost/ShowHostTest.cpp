@@ -6,8 +6,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace farrowcast {
@@ -47,21 +47,13 @@ class ShowHostTest : public ::testing::Test {
     fs::create_directory_symlink(dir_.file("elsewhere"), root_ / "outside");
 
     host_ = std::make_unique<ShowHost>(root_);
-    host_->mount(server_);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running())
-      std::this_thread::yield();
+    host_->mount(server_.server());
+    server_.start();
   }
-  void TearDown() override {
-    server_.stop();
-    if (thread_.joinable())
-      thread_.join();
-  }
+  void TearDown() override { server_.stop(); }
 
   httplib::Client client() {
-    httplib::Client c("127.0.0.1", port_);
+    httplib::Client c("127.0.0.1", server_.port());
     c.set_url_encode(false);  // send paths exactly as written
     c.set_keep_alive(false);
     return c;
@@ -70,9 +62,7 @@ class ShowHostTest : public ::testing::Test {
   test::TempDir dir_;
   fs::path root_;
   std::unique_ptr<ShowHost> host_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  test::LoopbackHttpServer server_;
 };
 
 struct FileRow {

@@ -33,11 +33,11 @@ LoopbackBackend::LoopbackBackend() {
   if (!certificates)
     throw std::runtime_error("cannot make test certificates: " + error);
   caFile_ = certificates->caCertificate.string();
-  server_ = std::make_unique<httplib::SSLServer>(certificates->serverCertificate.c_str(),
-                                                 certificates->serverKey.c_str());
+  server_ = std::make_unique<LoopbackHttpServer>(std::make_unique<httplib::SSLServer>(
+      certificates->serverCertificate.c_str(), certificates->serverKey.c_str()));
   respondAlways({});
 
-  server_->Post(R"(/2/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+  server_->server().Post(R"(/2/.*)", [this](const httplib::Request& request, httplib::Response& response) {
     Received seen{request.path, request.get_header_value("Accept-Encoding"), request.body};
     Responder responder;
     {
@@ -74,22 +74,16 @@ LoopbackBackend::LoopbackBackend() {
       response.set_header("Content-Type", reply.contentType);
   });
 
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0)
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server_->start();
 }
 
 LoopbackBackend::~LoopbackBackend() {
   release();
   server_->stop();
-  thread_.join();
 }
 
 std::string LoopbackBackend::address() const {
-  return "https://127.0.0.1:" + std::to_string(port_);
+  return server_->url();
 }
 
 void LoopbackBackend::respond(Responder responder) {

@@ -7,14 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
-
-namespace httplib {
-class SSLServer;
-}
 
 namespace farrowcast::test {
 
@@ -58,9 +54,7 @@ class LoopbackBackend final {
  private:
   TempDir folder_;
   std::string caFile_;
-  std::unique_ptr<httplib::SSLServer> server_;
-  int port_ = 0;
-  std::thread thread_;
+  std::unique_ptr<LoopbackHttpServer> server_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
