@@ -38,6 +38,7 @@
 #include "platform/StderrLog.h"
 #include "platform/SystemClock.h"
 #include "push/BackendClient.h"
+#include "screens/BannerGeometry.h"
 #include "screens/ScreenServices.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationController.h"
@@ -78,10 +79,6 @@ void loadFirstScreen(MainWindow& window) {
   }
 }
 
-// Saves the window as PNG once it has first been painted, then quits with the outcome as status.
-// The banner fades for this long after its first ad or failure; the screenshot waits for it to settle.
-constexpr int kBannerFadeMs = 1000;
-
 // Saves the window once it has been painted and the banner has had its first outcome (when it waits for
 // one), so that the picture shows what a user sees a moment after launch.
 void saveScreenshotWhenShown(QWidget& window, const QString& file, const QPointer<QObject>& bannerOutcome) {
@@ -91,7 +88,8 @@ void saveScreenshotWhenShown(QWidget& window, const QString& file, const QPointe
     if (--*pending > 0) {
       return;
     }
-    QTimer::singleShot(kBannerFadeMs + 100, &window, [&window, file] {
+    // The banner fades after its first outcome; the picture waits for the fade to settle.
+    QTimer::singleShot(kBannerFadeMilliseconds + 100, &window, [&window, file] {
       const bool saved = window.grab().save(file, "PNG");
       if (!saved) {
         std::fprintf(stderr, "farrowcast: could not write the screenshot to %s\n", qPrintable(file));

@@ -20,18 +20,14 @@ DesktopNotificationPresenter::DesktopNotificationPresenter(std::filesystem::path
   registerBundledSounds();
 }
 
-ApplicationState DesktopNotificationPresenter::stateOf(const QWidget* window) {
-  if (window == nullptr) {
+ApplicationState DesktopNotificationPresenter::applicationState() const {
+  if (window_ == nullptr) {
     return ApplicationState::Inactive;  // still starting: nothing of the app is on screen yet
   }
-  if (!window->isVisible() || window->isMinimized()) {
+  if (!window_->isVisible() || window_->isMinimized()) {
     return ApplicationState::Background;
   }
   return ApplicationState::Active;
-}
-
-ApplicationState DesktopNotificationPresenter::applicationState() const {
-  return stateOf(window_);
 }
 
 void DesktopNotificationPresenter::showAlert(const IncomingAlert& alert) {

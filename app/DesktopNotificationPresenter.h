@@ -29,9 +29,6 @@ class DesktopNotificationPresenter final : public QObject, public IncomingNotifi
   void playSound(const std::filesystem::path& file) override;
   void vibrate() override;
 
-  // The state of an app whose main window is `window`.
-  static ApplicationState stateOf(const QWidget* window);
-
  signals:
   // A sound started (whether or not the machine has an audio device to hear it on).
   void soundStarted(const QUrl& source);

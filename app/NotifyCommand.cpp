@@ -26,10 +26,11 @@ int runNotifyCommand(const QString& source, const QString& channelFolder) {
   if (!opened) {
     return fail(QStringLiteral("cannot read the payload from %1: %2").arg(source, file.errorString()));
   }
-  const QByteArray text = file.read(InstanceChannel::kMaxMessageBytes + 1);
-  if (text.size() > InstanceChannel::kMaxMessageBytes - 32) {
-    return fail(
-        QStringLiteral("the payload is larger than %1 bytes").arg(InstanceChannel::kMaxMessageBytes - 32));
+  // Room for the message's own wrapping around the payload.
+  constexpr qint64 kMaxPayloadBytes = InstanceChannel::kMaxMessageBytes - 32;
+  const QByteArray text = file.read(kMaxPayloadBytes + 1);
+  if (text.size() > kMaxPayloadBytes) {
+    return fail(QStringLiteral("the payload is larger than %1 bytes").arg(kMaxPayloadBytes));
   }
   const auto payload = nlohmann::json::parse(text.toStdString(), nullptr, false);
   if (payload.is_discarded() || !payload.is_object()) {

@@ -82,7 +82,6 @@ void MainTableViewController::viewDidLoad() {
   readFeed();
 }
 
-// The banner advertisement is set up here, before anything else of the list.
 void MainTableViewController::logFonts() {
   for (const QString& family : FontBook::familyNames()) {
     services_.log.write(fontList(FontBook::fontNamesForFamilyName(family)));

@@ -65,7 +65,7 @@ class MainTableViewController : public TableViewController {
 
   ScreenServices& services_;
   std::vector<Episode> feeds_;
-  std::vector<std::pair<std::pair<const char*, qreal>, std::optional<QFont>>> fonts_;
+  std::vector<std::pair<std::pair<std::string_view, qreal>, std::optional<QFont>>> fonts_;
   DateConverter dateConverter_;
   std::unique_ptr<ListBanner> banner_;
 };

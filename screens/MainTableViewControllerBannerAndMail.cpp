@@ -23,6 +23,7 @@ const char* const kAboutMessage = "Copyright \u00A9 2026 Ines Marlune. All right
 
 }  // namespace
 
+// The banner advertisement is set up here, before anything else of the list.
 void MainTableViewController::setUpBanner() {
   if (!services_.makeAdSource) {
     return;

@@ -35,8 +35,6 @@ class AdBannerView final : public QWidget {
   ~AdBannerView() override;
 
   void setDelegate(AdBannerViewDelegate* delegate) { delegate_ = delegate; }
-  AdSource& source() const { return *source_; }
-  bool isBannerLoaded() const { return loaded_; }
 
   qreal alpha() const { return alpha_; }
   void setAlpha(qreal alpha);
