@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <utility>
 
 namespace farrowcast {
 namespace {
@@ -75,8 +76,7 @@ bool FeedReader::parse(std::string_view bytes) {
   if (holdsBack(held_.size(), unfinishedBytes())) {
     return true;
   }
-  const std::string waiting = std::move(held_);
-  held_.clear();
+  const std::string waiting = std::exchange(held_, {});
   return feed(waiting);
 }
 
@@ -84,7 +84,7 @@ bool FeedReader::feed(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t unfinished = unfinishedBytes();
     if (unfinished > kMaxTokenBytes) {
-      return stop(false, "token longer than " + std::to_string(kMaxTokenBytes) + " bytes");
+      return stopAtLongToken();
     }
     if (holdsBack(bytes.size(), unfinished)) {
       held_.assign(bytes);
@@ -101,9 +101,13 @@ bool FeedReader::feed(std::string_view bytes) {
     bytes.remove_prefix(run);
   }
   if (unfinishedBytes() > kMaxTokenBytes) {
-    return stop(false, "token longer than " + std::to_string(kMaxTokenBytes) + " bytes");
+    return stopAtLongToken();
   }
   return true;
+}
+
+bool FeedReader::stopAtLongToken() {
+  return stop(false, "token longer than " + std::to_string(kMaxTokenBytes) + " bytes");
 }
 
 bool FeedReader::holdsBack(std::size_t waiting, std::size_t unfinished) {
@@ -123,15 +127,13 @@ bool FeedReader::finish() {
   if (done_) {
     return false;
   }
-  const std::string rest = std::move(held_);
-  held_.clear();
+  const std::string rest = std::exchange(held_, {});
   if (!feed(rest)) {
     return false;
   }
   if (!held_.empty()) {
     // What is left can only complete the unfinished token at its end.
-    const std::string last = std::move(held_);
-    held_.clear();
+    const std::string last = std::exchange(held_, {});
     if (XML_Parse(parser_.get(), last.data(), static_cast<int>(last.size()), XML_FALSE) != XML_STATUS_OK) {
       return stop(false);
     }

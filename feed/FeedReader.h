@@ -70,6 +70,7 @@ class FeedReader final {
   std::size_t unfinishedBytes() const;
   // Ends the document; unless finished, notes the problem: why, or the parser's error when empty.
   bool stop(bool finished, std::string_view why = {});
+  bool stopAtLongToken();
   void settleBuffers();
 
   std::function<void()> onEndDocument_;

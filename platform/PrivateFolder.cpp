@@ -16,19 +16,13 @@ constexpr std::string_view kCacheDirTagComment =
     "# This file is a cache directory tag created by Farrowcast.\n"
     "# For information about cache directory tags, see https://bford.info/cachedir/\n";
 
-StoreError failure(std::string_view what, const std::filesystem::path& path, int error) {
+StoreError failed(std::string_view what, const std::filesystem::path& path, int error) {
   std::string text(what);
   text += ' ';
   text += path.string();
   text += ": ";
   text += std::strerror(error);
-  return StoreError{error == ENOENT ? StoreError::Kind::NotFound : StoreError::Kind::Failed, std::move(text)};
-}
-
-StoreError failed(std::string_view what, const std::filesystem::path& path, int error) {
-  StoreError result = failure(what, path, error);
-  result.kind = StoreError::Kind::Failed;
-  return result;
+  return StoreError{StoreError::Kind::Failed, std::move(text)};
 }
 
 std::optional<StoreError> makeFolder(const std::filesystem::path& path) {
@@ -141,8 +135,13 @@ StoreResult<std::string> PrivateFolder::readFile(std::string_view name) const {
   const std::filesystem::path file = path_ / name;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; the type is checked before any read.
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (!fd.isOpen())
-    return failure("Cannot open", file, errno);
+  if (!fd.isOpen()) {
+    const int error = errno;
+    StoreError result = failed("Cannot open", file, error);
+    if (error == ENOENT)
+      result.kind = StoreError::Kind::NotFound;  // only a missing file is not there; anything else failed
+    return result;
+  }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0)
     return failed("Cannot inspect", file, errno);
