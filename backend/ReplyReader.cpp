@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend/BackendClientVersion.h"
+#include "platform/HttpText.h"
 #include "platform/Log.h"
 #include "platform/LogText.h"
 #include "platform/NumberText.h"
@@ -24,24 +25,9 @@ constexpr std::array<std::string_view, 3> kAcceptedMediaTypes = {"application/js
                                                                  "text/javascript"};
 constexpr const char* kAcceptedMediaTypesText = "(application/json, text/json, text/javascript)";
 
-std::string_view trim(std::string_view text) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && isSpace(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 bool isAcceptedMediaType(std::string_view mediaType) {
   return std::any_of(kAcceptedMediaTypes.begin(), kAcceptedMediaTypes.end(),
-                     [&](std::string_view accepted) { return equalsIgnoringCase(mediaType, accepted); });
+                     [&](std::string_view accepted) { return equalsIgnoringAsciiCase(mediaType, accepted); });
 }
 
 // Text read as an integer: leading white space, an optional sign, then the digits up to the first other
@@ -137,7 +123,7 @@ struct ConverterCloser {
 ReplyReader::ContentType ReplyReader::parseContentType(std::string_view value) {
   ContentType parsed;
   const auto semicolon = value.find(';');
-  parsed.mediaType = std::string(trim(value.substr(0, semicolon)));
+  parsed.mediaType = std::string(trimHttpSpace(value.substr(0, semicolon)));
   std::string_view rest =
       semicolon == std::string_view::npos ? std::string_view() : value.substr(semicolon + 1);
   while (!rest.empty()) {
@@ -145,9 +131,10 @@ ReplyReader::ContentType ReplyReader::parseContentType(std::string_view value) {
     const std::string_view parameter = rest.substr(0, next);
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
     const auto equals = parameter.find('=');
-    if (equals == std::string_view::npos || !equalsIgnoringCase(trim(parameter.substr(0, equals)), "charset"))
+    if (equals == std::string_view::npos ||
+        !equalsIgnoringAsciiCase(trimHttpSpace(parameter.substr(0, equals)), "charset"))
       continue;
-    std::string_view charset = trim(parameter.substr(equals + 1));
+    std::string_view charset = trimHttpSpace(parameter.substr(equals + 1));
     if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
       charset = charset.substr(1, charset.size() - 2);
     if (!charset.empty())

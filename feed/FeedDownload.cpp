@@ -8,6 +8,7 @@
 #include "feed/FeedCache.h"
 #include "feed/FeedReader.h"
 #include "platform/CurlHandle.h"
+#include "platform/HttpText.h"
 
 namespace farrowcast {
 namespace {
@@ -78,27 +79,6 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
   }
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t index = 0; index < a.size(); ++index) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[index]) != lower(b[index])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 void acceptHeader(Transfer& transfer, std::string_view line) {
   if (line.substr(0, 5) == "HTTP/") {
     // A new response (after a redirect or an interim one): what came before is not its.
@@ -111,10 +91,10 @@ void acceptHeader(Transfer& transfer, std::string_view line) {
     return;
   }
   const std::string_view name = line.substr(0, colon);
-  if (equalsNoCase(name, "ETag")) {
-    transfer.etag = trimmed(line.substr(colon + 1));
-  } else if (equalsNoCase(name, "Last-Modified")) {
-    transfer.lastModified = trimmed(line.substr(colon + 1));
+  if (equalsIgnoringAsciiCase(name, "ETag")) {
+    transfer.etag = trimHttpSpace(line.substr(colon + 1));
+  } else if (equalsIgnoringAsciiCase(name, "Last-Modified")) {
+    transfer.lastModified = trimHttpSpace(line.substr(colon + 1));
   }
 }
 
