@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "platform/Log.h"
+#include "platform/LogText.h"
 
 namespace farrowcast {
 
@@ -33,12 +34,19 @@ void DesktopPushServices::setMainWindow(QWidget* window, const QString& title) {
 }
 
 bool DesktopPushServices::handOverToRunningInstance(Log& log) {
+  connect(&channel_, &InstanceChannel::listeningProblem, this, [&log](const QString& reason) {
+    log.write("Cannot listen for pushes and other starts: " + LogText::escaped(reason.toStdString()));
+  });
   QString error;
   switch (claim(&error)) {
     case InstanceChannel::Claim::HandedOver:
       return true;
+    case InstanceChannel::Claim::Unanswered:
+      // Running on would make a second instance beside one that is only busy.
+      log.write("Another Farrowcast runs but does not answer: " + LogText::escaped(error.toStdString()));
+      return true;
     case InstanceChannel::Claim::Failed:
-      log.write("Cannot listen for pushes and other starts: " + error.toStdString());
+      log.write("Cannot listen for pushes and other starts: " + LogText::escaped(error.toStdString()));
       return false;
     case InstanceChannel::Claim::Listening:
       break;

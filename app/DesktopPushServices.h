@@ -55,8 +55,9 @@ class DesktopPushServices final : public QObject {
 
   // Becomes the running instance (or hands over to the one running); see InstanceChannel::claim.
   InstanceChannel::Claim claim(QString* error = nullptr) { return channel_.claim(error); }
-  // At launch: true when another Farrowcast runs and has been asked to raise its window (this process
-  // then ends). When the channel cannot be made the app runs on without it, and the log says why.
+  // At launch: true when another Farrowcast runs (it has been asked to raise its window, or it did not
+  // answer and the log says so): this process then ends. When the channel cannot listen the app runs on
+  // and keeps trying, and the log says why; `log` outlives this.
   bool handOverToRunningInstance(Log& log);
 
  private:

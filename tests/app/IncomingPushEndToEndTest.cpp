@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QVariantMap>
 
@@ -164,6 +165,35 @@ class IncomingPushEndToEndTest final : public QObject {
     QCOMPARE(properties.value("count").metaType(), QMetaType::fromType<qlonglong>());
     QCOMPARE(properties.value("count").toLongLong(), 3);
     QCOMPARE(properties.value("count-visible"), QVariant(true));
+  }
+
+  void alert_shows_its_text_as_given_and_bounded_data() {
+    QTest::addColumn<QString>("alert");
+    QTest::newRow("markup") << R"(New <b>episode</b> <img src=/etc/hostname> <a href=ssh://host/>here</a>)";
+    QTest::newRow("a_million_characters") << QString(1000000, QLatin1Char('x'));
+  }
+
+  // Tags stay characters, and a huge text is cut while "OK" stays on screen.
+  void alert_shows_its_text_as_given_and_bounded() {
+    QFETCH(QString, alert);
+    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    const nlohmann::json payload = {{"aps", {{"alert", alert.toStdString()}}}};
+    const auto [status, errors] = notify({writePayload(QByteArray::fromStdString(payload.dump()))});
+    QVERIFY2(status == 0, errors.constData());
+    QTRY_COMPARE(openAlerts().size(), 1);
+    AlertView* shown = openAlerts().front();
+    auto* label = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    const QString text = label->text().remove(QChar(0x200B));
+    if (alert.size() <= AlertView::kMaxShownCharacters) {
+      QCOMPARE(text, alert);
+    } else {
+      QVERIFY(text.size() <= AlertView::kMaxShownCharacters + 1);
+      QVERIFY(text.endsWith(QChar(0x2026)));
+    }
+    const QRect ok(shown->cancelButton()->mapToGlobal(QPoint(0, 0)), shown->cancelButton()->size());
+    QVERIFY(shown->screen()->availableGeometry().contains(ok));
   }
 
   void badge_0_publishes_an_invisible_count() {
