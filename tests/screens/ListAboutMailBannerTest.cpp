@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QUrlQuery>
 
 #include "screens/ListBanner.h"
 #include "screens/MainTableViewController.h"
@@ -122,6 +124,27 @@ class ListAboutMailBannerTest final : public QObject {
     QCOMPARE(composer->subject(), QString("Farrowcast Email"));
     QCOMPARE(composer->messageBody(),
              QString("<br/><br/><br/><br/><font size='-3'> iOS app version number: 1.2</font>"));
+  }
+
+  // The list marks its footer HTML: the sheet shows it rendered, and the mail program gets the rendered
+  // text (a mailto: body is plain text), not the tags.
+  void sent_mail_carries_the_rendered_footer() {
+    fixture_->openService().setOpenableSchemes({"mailto", "https", "http"});
+    ListWindow window(*services_);
+    QTest::mouseClick(window.barButton("mailButton"), Qt::LeftButton);
+    auto* composer = qobject_cast<MailComposeSheet*>(window.list->presentedViewController());
+    QVERIFY(composer != nullptr);
+    const QString shown = composer->findChild<QTextBrowser*>("bodyView")->toPlainText();
+    QCOMPARE(shown.trimmed(), QString("iOS app version number: 1.2"));
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+
+    QCOMPARE(fixture_->openService().opened().size(), 1);
+    const QUrl mailto = fixture_->openService().opened().front();
+    QCOMPARE(mailto.scheme(), QString("mailto"));
+    QCOMPARE(mailto.path(QUrl::FullyDecoded), QString("show@farrowcast.invalid"));
+    const QString body = QUrlQuery(mailto).queryItemValue("body", QUrl::FullyDecoded);
+    QCOMPARE(body, QString("\r\n\r\n\r\n\r\niOS app version number: 1.2"));
+    QVERIFY2(!body.contains('<') && !body.contains('>'), qPrintable(body));
   }
 
   void composer_is_dismissed_whatever_the_result_data() {
