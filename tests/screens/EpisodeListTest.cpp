@@ -106,6 +106,23 @@ class EpisodeListTest final : public QObject {
     QCOMPARE(fixture_->log().lines(), (std::vector<std::string>{"Pressed play\n"}));
   }
 
+  // A user in the player clicks "Episodes", the tab already selected, and is back at the list; the player
+  // is gone (and so stops playing).
+  void click_on_the_episodes_tab_goes_from_the_player_back_to_the_list() {
+    fixture_->serveFeed({item(1), item(2)});
+    ListWindow window(fixture_->services());
+    QTest::mouseClick(window.cell(1)->playButton(), Qt::LeftButton);
+    QPointer<ScreenController> player = window.stack->topViewController();
+    QVERIFY(qobject_cast<EpisodeViewController*>(player.data()) != nullptr);
+    TabBar* bar = window.tabs.tabBar();
+    QCOMPARE(bar->tabText(0), QString("Episodes"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QCOMPARE(window.stack->topViewController(), window.list);
+    QCOMPARE(window.stack->depth(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return player.isNull(); }, 2000));
+    QVERIFY(window.list->isVisible());
+  }
+
   void web_button_hands_over_the_rows_link() {
     fixture_->serveFeed({item(1), item(2)});
     ListWindow window(fixture_->services());
