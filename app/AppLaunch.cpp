@@ -39,6 +39,7 @@
 #include "platform/SystemClock.h"
 #include "push/BackendClient.h"
 #include "screens/BannerGeometry.h"
+#include "screens/ListFace.h"
 #include "screens/ScreenServices.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationController.h"
@@ -118,6 +119,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   QGuiApplication::setDesktopFileName("org.farrowcast.Farrowcast");
   initAppResources();
   QApplication::setWindowIcon(QIcon(":/app/org.farrowcast.Farrowcast.svg"));
+  ListFace::registerStandIn();
 
   const auto parsed = LaunchOptions::parse(QCoreApplication::arguments());
   if (const auto* problem = std::get_if<QString>(&parsed)) {

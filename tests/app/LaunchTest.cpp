@@ -149,6 +149,19 @@ class LaunchTest : public QObject {
     QCOMPARE(app.finish(10000), 128 + signalNumber);
   }
 
+  // The face shipped for the list is registered at start: the font log lists it under the show's font
+  // file name.
+  void list_face_is_registered_at_start() {
+    FeedHost host(FeedHost::Mode::Whole);
+    test::TempDir home;
+    AppProcess app(host.address(), home.path());
+    app.start({"--screenshot", QString::fromStdString((home.path() / "list.png").string())});
+    QCOMPARE(app.finish(), 0);
+    const QByteArray log = app.errors();
+    QVERIFY2(log.contains("tt0106m0.TTF: (Roboto Condensed Bold)\n"), log.constData());
+    QVERIFY2(log.contains("] (Roboto Condensed Bold)\n"), log.constData());  // its family's line
+  }
+
   void signal_after_the_window_shows_quits_cleanly_and_keeps_the_geometry_data() {
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("sigterm") << int(SIGTERM);
