@@ -19,10 +19,12 @@
 #include "app/DesktopPushServices.h"
 #include "app/FirstPaint.h"
 #include "app/HouseAdSource.h"
+#include "app/InstanceChannel.h"
 #include "app/LaunchOptions.h"
 #include "app/LaunchSettings.h"
 #include "app/LaunchSplash.h"
 #include "app/NotificationRegistrationService.h"
+#include "app/NotifyCommand.h"
 #include "app/Storyboard.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowGeometry.h"
@@ -122,11 +124,13 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   ListFace::registerStandIn();
 
   const auto parsed = LaunchOptions::parse(QCoreApplication::arguments());
-  if (const auto* problem = std::get_if<QString>(&parsed)) {
-    std::fprintf(stderr, "farrowcast: %s\n", qPrintable(*problem));
-    return 2;
+  if (const auto* answer = std::get_if<LaunchOptions::Answer>(&parsed)) {
+    return LaunchOptions::print(*answer);
   }
   const auto& options = std::get<LaunchOptions>(parsed);
+  if (options.notifySource) {  // reaches here only beside Qt's own options
+    return runNotifyCommand(*options.notifySource, InstanceChannel::defaultFolder());
+  }
   DeviceIdiom::setCurrent(options.idiom);
 
   TerminationSignals terminationSignals;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 #include "ui/DeviceIdiom.h"
@@ -16,10 +17,21 @@ struct LaunchOptions {
   QString screenshotFile;
   // False with `--ads none`: the banner's source never has an ad.
   bool houseAds = true;
+  // Set by `--notify FILE` ("-" for standard input): hand that push payload to the running app and exit.
+  std::optional<QString> notifySource;
 
-  // The arguments as QCoreApplication::arguments() gives them (the program first). A usage problem
-  // comes back as text for the user; --help and --version are answered by the parser itself.
-  static std::variant<LaunchOptions, QString> parse(const QStringList& arguments);
+  // What a command line gets instead of a launch: help or the version (status 0, on stdout), or a usage
+  // problem (status 2, on stderr).
+  struct Answer {
+    int exitStatus = 0;
+    QString text;
+    bool operator==(const Answer&) const = default;
+  };
+
+  // The arguments as QCoreApplication::arguments() gives them (the program first).
+  static std::variant<LaunchOptions, Answer> parse(const QStringList& arguments);
+  // Prints the answer where it belongs; gives its exit status.
+  static int print(const Answer& answer);
 };
 
 }  // namespace farrowcast
