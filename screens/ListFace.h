@@ -21,8 +21,9 @@ class ListFace final {
   // Adds the stand-in to the application's fonts unless it is there already; true when it is there
   // afterwards. Needs the application object.
   static bool registerStandIn();
-  // The show's own face when the desktop has it, else the stand-in.
+  // Whether the desktop has the show's own face.
   static bool hasShowFace();
+  // The face the labels are set in: the show's own when the desktop has it, else the stand-in.
   static const char* faceName() { return hasShowFace() ? kFaceName : kStandInFaceName; }
   // The family whose faces the font log lists under kFileName: the one faceName() belongs to.
   static QString loggedFamily() { return QString::fromLatin1(hasShowFace() ? kFamily : kStandInFamily); }
