@@ -18,7 +18,8 @@ AdBannerView::AdBannerView(std::unique_ptr<AdSource> source, QWidget* parent)
   stateChanged();
   connect(source_.get(), &AdSource::adLoaded, this, [this] {
     loaded_ = true;
-    picture_ = QPixmap();  // a new ad: drawn afresh
+    // Drawn now, not at the next paint: an ad that fails before the banner is painted still fades out.
+    drawPicture();
     stateChanged();
     if (delegate_ != nullptr) {
       delegate_->bannerViewDidLoadAd(*this);
@@ -84,14 +85,9 @@ void AdBannerView::paintEvent(QPaintEvent*) {
   if (alpha_ <= 0.0) {
     return;
   }
-  const qreal ratio = devicePixelRatioF();
-  if (loaded_ && (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
-                  picture_.devicePixelRatioF() != ratio)) {
-    picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
-    picture_.setDevicePixelRatio(ratio);
-    picture_.fill(Qt::transparent);
-    QPainter onto(&picture_);
-    source_->paintAd(onto, QRect(QPoint(0, 0), size()));
+  if (loaded_ && (picture_.deviceIndependentSize() != QSizeF(size()) ||
+                  picture_.devicePixelRatioF() != devicePixelRatioF())) {
+    drawPicture();
   }
   if (picture_.isNull()) {
     return;
@@ -99,6 +95,19 @@ void AdBannerView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setOpacity(alpha_);
   painter.drawPixmap(0, 0, picture_);
+}
+
+void AdBannerView::drawPicture() {
+  picture_ = QPixmap();
+  if (size().isEmpty()) {
+    return;
+  }
+  const qreal ratio = devicePixelRatioF();
+  picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+  picture_.setDevicePixelRatio(ratio);
+  picture_.fill(Qt::transparent);
+  QPainter onto(&picture_);
+  source_->paintAd(onto, QRect(QPoint(0, 0), size()));
 }
 
 // A shown banner keeps the whole click, press to release, from the widgets beneath it; a hidden one lets

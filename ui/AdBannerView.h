@@ -58,6 +58,8 @@ class AdBannerView final : public QWidget {
  private:
   bool isShown() const { return loaded_ && alpha_ > 0.0; }
   void stateChanged();
+  // Draws the current ad into picture_ at the banner's size.
+  void drawPicture();
   void requestAction();
 
   std::unique_ptr<AdSource> source_;
