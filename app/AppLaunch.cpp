@@ -83,6 +83,17 @@ void loadFirstScreen(const MainWindow& window) {
   }
 }
 
+// `--screenshot`: the window with the list and its banner, saved a moment after it first shows; the app
+// ends then.
+std::unique_ptr<LaunchScreenshot> screenshotOnceShown(MainWindow& window, const QString& file) {
+  const auto* list = qobject_cast<const MainTableViewController*>(firstScreen(window));
+  auto screenshot =
+      std::make_unique<LaunchScreenshot>(window, file, list != nullptr ? list->banner() : nullptr);
+  QObject::connect(screenshot.get(), &LaunchScreenshot::finished, QCoreApplication::instance(),
+                   [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });
+  return screenshot;
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv, const LaunchSettings& settings) {
@@ -168,6 +179,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
     return std::make_unique<FailingAdSource>();
   };
   std::unique_ptr<MainWindow> window;
+  std::unique_ptr<LaunchScreenshot> screenshot;
   {
     const TerminationSignals::Deadline deadline(kSignalGrace);
     window = Storyboard::instantiateInitialWindow(services);
@@ -178,6 +190,9 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
     if (TerminationSignals::pending() == 0) {
       WindowGeometry(QString::fromStdString(folders.config.string()))
           .restore(*window, defaultWindowSize(options.idiom));
+      if (!options.screenshotFile.isEmpty()) {
+        screenshot = screenshotOnceShown(*window, options.screenshotFile);  // watching before the first paint
+      }
       window->show();
     }
   }
@@ -199,14 +214,6 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
       delegate.applicationWillResignActive(registration);
     }
   });
-  std::unique_ptr<LaunchScreenshot> screenshot;
-  if (!options.screenshotFile.isEmpty()) {
-    const auto* list = qobject_cast<const MainTableViewController*>(firstScreen(*window));
-    screenshot = std::make_unique<LaunchScreenshot>(*window, options.screenshotFile,
-                                                    list != nullptr ? list->banner() : nullptr);
-    QObject::connect(screenshot.get(), &LaunchScreenshot::finished, &application,
-                     [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });
-  }
   return QApplication::exec();
 }
 
