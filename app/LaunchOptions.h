@@ -12,8 +12,8 @@ namespace farrowcast {
 // The command line of one launch.
 struct LaunchOptions {
   UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
-  // When set: once the list is first shown (and its banner has had its first ad or none), the main window
-  // is saved there as PNG and the app quits.
+  // When set: a moment after the list is first shown (once its banner has had its first ad or none, or has
+  // waited a bounded time for it), the main window is saved there as PNG and the app quits.
   QString screenshotFile;
   // False with `--ads none`: the banner's source never has an ad.
   bool houseAds = true;
