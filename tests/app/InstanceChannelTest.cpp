@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -386,7 +387,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "--open-connections") == 0) {
     // Plain sockets, connected one after the other (waiting while the listener's queue is full), then
-    // held open and silent until the process is killed.
+    // held open and silent until the process is killed, or the suite ends (also by a crash).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const std::string path = std::string(argv[2]) + "/instance";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
