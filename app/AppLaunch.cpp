@@ -205,7 +205,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
     // rather than carrying them for the life of the process.
     ::malloc_trim(0);
     if (TerminationSignals::pending() == 0) {
-      WindowGeometry(QString::fromStdString(folders.config.string()))
+      WindowGeometry(folders.config)
           .restore(*window, defaultWindowSize(options.idiom));
       window->show();
     }
@@ -218,7 +218,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
 
   QObject::connect(&terminationSignals, &TerminationSignals::received, &application, &QCoreApplication::quit);
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
-    WindowGeometry(QString::fromStdString(folders.config.string())).save(*window);
+    WindowGeometry(folders.config).save(*window);
     delegate.applicationWillTerminate(registration);
   });
   QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&](Qt::ApplicationState state) {
