@@ -85,7 +85,7 @@ class InstanceChannel final : public QObject {
       Unconfirmed,  // it took the message, or may have, but gave no answer in time
       TooLarge,     // the message as sent is larger than kMaxMessageBytes; `reason` gives its size
     };
-    Outcome outcome;
+    Outcome outcome = Outcome::NoInstance;
     std::string reason;
   };
   // Sends one message and waits for its answer (kWaitMs at most). A connection that the app closes
