@@ -92,17 +92,26 @@ QString pageText(WebView& view) {
   return text.trimmed();
 }
 
-// One real press and release of the left button in the middle of the view, where the engine takes input.
-void clickMiddle(WebView& view) {
-  QWidget* input = view.focusProxy();
-  QVERIFY(input != nullptr);
-  QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
-}
+// The colour of wholePage's element: once the view shows it, the engine has laid the page out and takes
+// presses on it (before its first frame it drops them).
+const QColor kPressColour(0, 160, 0);
 
 // An element over the whole page, so that a press anywhere lands on it.
 QString wholePage(const QString& tag, const QString& attributes) {
   return "<" + tag + " id=\"x\" " + attributes +
-         " style=\"position:fixed;left:0;top:0;right:0;bottom:0;display:block\">press</" + tag + ">";
+         " style=\"position:fixed;left:0;top:0;right:0;bottom:0;display:block;background:" +
+         kPressColour.name() + "\">press</" + tag + ">";
+}
+
+// One real press and release of the left button in the middle of the view, where the engine takes input,
+// once the page is on screen.
+void clickMiddle(WebView& view) {
+  QWidget* input = view.focusProxy();
+  QVERIFY(input != nullptr);
+  const QPoint middle = input->rect().center();
+  QVERIFY(
+      QTest::qWaitFor([&] { return QColor(view.grab().toImage().pixel(middle)) == kPressColour; }, 10000));
+  QTest::mouseClick(input, Qt::LeftButton, {}, middle);
 }
 
 }  // namespace
