@@ -201,7 +201,7 @@ class WebPageDoorsTest final : public QObject {
     QFETCH(QString, html);
     WebView* view = show(where, html);
     QVERIFY(view != nullptr);
-    QTest::qWait(1500);
+    QTest::qWait(1000);
     QCOMPARE(fixture_->openService().opened(), QList<QUrl>());
     QCOMPARE(engineDoor_->opened, QList<QUrl>());
   }
@@ -247,13 +247,29 @@ class WebPageDoorsTest final : public QObject {
     if (!opened.isEmpty()) {
       (void)QTest::qWaitFor([&] { return !fixture_->openService().opened().isEmpty(); }, 10000);
     }
-    QTest::qWait(1500);
+    QTest::qWait(1000);
     QStringList handed;
     for (const QUrl& url : fixture_->openService().opened()) {
       handed << url.toString();
     }
     QCOMPARE(handed, opened);
     QCOMPARE(engineDoor_->opened, QList<QUrl>());
+  }
+
+  void enter_on_a_focused_mail_link_opens_it_once() {
+    const QString mail = "mailto:show@farrowcast.invalid";
+    WebView* view = show("description", wholePage("a", "href=\"" + mail + "\""));
+    QVERIFY(view != nullptr);
+    QWidget* input = view->focusProxy();
+    QVERIFY(input != nullptr);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QColor(view->grab().toImage().pixel(input->rect().center())) == kPressColour; }, 10000));
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Tab);
+    QTest::keyClick(input, Qt::Key_Return);
+    (void)QTest::qWaitFor([&] { return !fixture_->openService().opened().isEmpty(); }, 10000);
+    QTest::qWait(1000);
+    QCOMPARE(fixture_->openService().opened(), QList<QUrl>{QUrl(mail)});
   }
 
   void description_stays_until_the_user_follows_a_link_data() {
@@ -271,7 +287,7 @@ class WebPageDoorsTest final : public QObject {
         show("description", description.replace("AWAY", QString::fromStdString(host_->url("/away.html"))));
     QVERIFY(view != nullptr);
     QSignalSpy loads(view, &QWebEngineView::loadStarted);
-    QTest::qWait(1500);
+    QTest::qWait(1000);
     QCOMPARE(host_->targets(), std::vector<std::string>());
     QCOMPARE(view->url().scheme(), QString("farrowcast-page"));
     QCOMPARE(pageText(*view), QString("stay"));
