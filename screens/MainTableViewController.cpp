@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "screens/DescriptionViewController.h"
 #include "screens/EpisodeCustomCell.h"
+#include "screens/EpisodeRow.h"
 #include "screens/EpisodeViewController.h"
 #include "screens/ListBanner.h"
 #include "screens/ListFace.h"
@@ -29,10 +30,6 @@ namespace farrowcast {
 
 namespace {
 
-constexpr const char* kTextLabelFont = "Arial";
-constexpr qreal kTextLabelPointSize = 11;
-constexpr qreal kPadPointSize = 28;
-constexpr qreal kPhonePointSize = 20;
 constexpr int kPadRowHeight = 104;
 constexpr int kPhoneRowHeight = 80;
 
@@ -116,39 +113,41 @@ TableViewCell* MainTableViewController::cellForRowAtIndexPath(TableView& table, 
   if (cell == nullptr || indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= feeds_.size()) {
     return cell;
   }
-  const Episode& record = feeds_[static_cast<std::size_t>(indexPath.row)];
+  const EpisodeRow row = EpisodeRow::forRecord(feeds_[static_cast<std::size_t>(indexPath.row)], indexPath.row,
+                                               isPad(), labelFace_, dateConverter_);
 
-  if (const auto font = fontWithName(kTextLabelFont, kTextLabelPointSize)) {
+  if (const auto font = fontWithName(row.textLabelFace)) {
     cell->textLabel()->setFont(*font);
   }
   setViewBackgroundColor(*cell->contentView(), Qt::black);
-  const bool pad = isPad();
-  const std::optional<std::string> date = dateConverter_.convert(record.pubDate);
-  services_.log.write(date ? *date : std::string("(null)"));
+  services_.log.write(row.logLine());
   cell->setParentViewController(this);
-  setViewTag(*cell->webButton(), indexPath.row);
-  setViewTag(*cell->playButton(), indexPath.row);
-  setViewTag(*cell->twitterButton(), indexPath.row);
-  cell->episodeLabel()->setText(QString::fromStdString(record.title));
-  const auto labelFont = fontWithName(labelFace_, pad ? kPadPointSize : kPhonePointSize);
+  setViewTag(*cell->webButton(), row.tag);
+  setViewTag(*cell->playButton(), row.tag);
+  setViewTag(*cell->twitterButton(), row.tag);
+  cell->episodeLabel()->setText(
+      QString::fromUtf8(row.episodeLabel.data(), static_cast<qsizetype>(row.episodeLabel.size())));
+  const auto labelFont = fontWithName(row.labelFace);
   if (labelFont) {
     cell->episodeLabel()->setFont(*labelFont);
   }
-  cell->dateLabel()->setText(date ? QString::fromStdString(*date) : QString());
+  cell->dateLabel()->setText(row.dateLabel ? QString::fromStdString(*row.dateLabel) : QString());
   if (labelFont) {
     cell->dateLabel()->setFont(*labelFont);
   }
   return cell;
 }
 
-std::optional<QFont> MainTableViewController::fontWithName(const char* name, qreal pointSize) {
+std::optional<QFont> MainTableViewController::fontWithName(const EpisodeRow::Face& face) {
   for (const auto& [key, font] : fonts_) {
-    if (key.first == name && key.second == pointSize) {
+    if (key == face) {
       return font;
     }
   }
-  fonts_.emplace_back(std::make_pair(name, pointSize),
-                      FontBook::fontWithName(QString::fromLatin1(name), pointSize));
+  fonts_.emplace_back(
+      face,
+      FontBook::fontWithName(QString::fromLatin1(face.name.data(), static_cast<qsizetype>(face.name.size())),
+                             face.pointSize));
   return fonts_.back().second;
 }
 

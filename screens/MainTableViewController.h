@@ -9,6 +9,7 @@
 
 #include "feed/DateConverter.h"
 #include "feed/Episode.h"
+#include "screens/EpisodeRow.h"
 #include "screens/ListFace.h"
 #include "ui/TableViewController.h"
 
@@ -62,11 +63,11 @@ class MainTableViewController : public TableViewController {
   void readFeed();
 
   // The fonts asked for by name, looked up once per size: the installed fonts do not change under a list.
-  std::optional<QFont> fontWithName(const char* name, qreal pointSize);
+  std::optional<QFont> fontWithName(const EpisodeRow::Face& face);
 
   ScreenServices& services_;
   std::vector<Episode> feeds_;
-  std::vector<std::pair<std::pair<std::string_view, qreal>, std::optional<QFont>>> fonts_;
+  std::vector<std::pair<EpisodeRow::Face, std::optional<QFont>>> fonts_;
   // The show's own face when the desktop has it, else the face shipped in its stead.
   const char* labelFace_ = ListFace::kStandInFaceName;
   DateConverter dateConverter_;
