@@ -32,14 +32,22 @@ def child(arguments, **options):
 
 
 def wait_until(what, probe, timeout=20.0, interval=0.1):
-    """Polls `probe` until it gives something true, and returns that; raises SuiteError naming `what`."""
+    """Polls `probe` until it gives something true, and returns that; raises SuiteError naming `what`. A probe
+    that fails (a node that went away while it was read) is tried again."""
     deadline = time.monotonic() + timeout
+    last_error = None
     while True:
-        value = probe()
-        if value:
-            return value
+        try:
+            value = probe()
+            if value:
+                return value
+        except SuiteError:
+            raise
+        except Exception as error:  # noqa: BLE001  (the accessibility bus reports vanished nodes this way)
+            last_error = error
         if time.monotonic() >= deadline:
-            raise SuiteError(f"timed out after {timeout:.0f} s waiting for {what}")
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise SuiteError(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
         time.sleep(interval)
 
 

@@ -200,17 +200,18 @@ def banner_click_opens_the_site_and_no_episode(suite):
     check(run.find("Description", "filler") is None, "the banner click also opened an episode's description")
 
 
-@case
-def banner_stands_at_its_set_up_place_before_the_first_scroll(suite):
-    run = suite.launch(feeds.show_feed(suite.settings.origin))
+@case_table({"phone": [], "pad": ["--idiom", "pad"]})
+def banner_stands_at_its_set_up_place_before_the_first_scroll(suite, arguments):
+    run = suite.launch(feeds.long_feed(suite.settings.origin, 40), arguments=arguments)
     run.wait_for_rows()
     banner = run.wait_for("Advertisement")
     time.sleep(1.5)
     _, list_y, _, list_height = screen.extents(run.episode_list())
-    _, banner_y, _, banner_height = screen.extents(banner)
+    _, banner_y, banner_width, banner_height = screen.extents(banner)
     above_bottom = list_y + list_height - banner_y
-    check(banner_height == 50, f"banner height {banner_height}")
+    check((banner_width, banner_height) == (320, 50), f"banner size {banner_width}x{banner_height}")
     # The list's frame may add a pixel or two around the visible area.
+    after_scroll = 122 if arguments else 99
     check(abs(above_bottom - 160) <= 3,
           f"the banner's top is {above_bottom} px above the list's bottom before any scroll, expected 160 "
-          "(99 is its place after a scroll)")
+          f"({after_scroll} is its place after a scroll)")
