@@ -20,12 +20,19 @@ def wait_for_request(suite, path, what):
         raise SuiteError(f"{what}: the show host was not asked for {path!r}; it was asked for {asked}")
 
 
-@case
-def play_asks_the_show_host_for_the_audio_address(suite):
+PLAYS = {
+    "as_given": (FIRST, "/audio/farrowcast-001.mp3"),
+    "without_the_blanks_around_it": ("Hedges, Ditches & the Long View", "/audio/farrowcast-002.mp3"),
+}
+
+
+@case_table(PLAYS)
+def play_asks_the_show_host_for_the_audio_address(suite, play):
+    title, path = play
     run = suite.launch(feeds.show_feed(suite.settings.origin))
-    run.press_in_row(FIRST, "Play")
+    run.press_in_row(title, "Play")
     run.wait_for("Episode", "filler")
-    wait_for_request(suite, "/audio/farrowcast-001.mp3", "play")
+    wait_for_request(suite, path, "play")
     run.click("Back")
     run.wait_for_rows()
 

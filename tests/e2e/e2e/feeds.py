@@ -28,7 +28,7 @@ def show_feed(origin):
       <guid isPermaLink="false">e2e-002</guid>
       <description>&lt;p&gt;Planting a hedge you will see grown in ten years.&lt;/p&gt;</description>
       <pubDate>Mon, 29 Dec 2014 10:00:00 -0500</pubDate>
-      <enclosure url="{origin}/audio/farrowcast-002.mp3" length="23716" type="audio/mpeg"/>
+      <enclosure url="  {origin}/audio/farrowcast-002.mp3 " length="23716" type="audio/mpeg"/>
     </item>
     <item>
       <title>

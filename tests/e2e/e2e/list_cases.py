@@ -65,6 +65,17 @@ def long_feed_shows_its_last_row_after_end(suite):
 
 
 @case
+def refresh_shows_the_same_rows_again(suite):
+    run = suite.launch(feeds.show_feed(suite.settings.origin))
+    before = shown_rows(run)
+    suite.host.serve_feed(feeds.long_feed(suite.settings.origin, 5))
+    screen.key(run.episode_list(), "F5")
+    wait_until("the refresh's log line", lambda: "Did finish refresh" in run.app.errors(), timeout=10)
+    check(shown_rows(run) == before, "the rows changed on a refresh, which must not read the feed again")
+    check(suite.host.requests().count(f"GET {suite.settings.feed_path}") == 1, "the feed was read again")
+
+
+@case
 def hostile_nested_feed_still_shows_the_window(suite):
     run = suite.launch(feeds.nested_feed())
     run.episode_list()

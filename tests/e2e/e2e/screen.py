@@ -138,8 +138,21 @@ def xdotool(*arguments):
         raise SuiteError(f"xdotool {' '.join(map(str, arguments))} failed: {done.stderr.strip()}")
 
 
+def pointer():
+    """Where the pointer is, and the window under it: a dict with X, Y and WINDOW."""
+    done = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True, timeout=20)
+    return dict(line.split("=", 1) for line in done.stdout.splitlines() if "=" in line)
+
+
+def move_to(x, y):
+    # A move to where the pointer already is reports no motion, which "--sync" would wait for in vain.
+    here = pointer()
+    if (here.get("X"), here.get("Y")) != (str(x), str(y)):
+        xdotool("mousemove", "--sync", x, y)
+
+
 def click_at(x, y):
-    xdotool("mousemove", "--sync", x, y)
+    move_to(x, y)
     xdotool("click", "1")
 
 
@@ -154,9 +167,14 @@ def click(node, where=(0.5, 0.5)):
 
 
 def key(node, *keys):
-    """Keys typed with the pointer resting on `node` (no window manager: focus follows the pointer)."""
+    """Keys typed into `node`'s window, which gets the keyboard focus first, as a window manager gives it to
+    the window a user works in (the virtual display has no window manager)."""
     x, y, width, height = extents(node)
-    xdotool("mousemove", "--sync", x + width // 2, y + height // 2)
+    move_to(x + width // 2, y + height // 2)
+    window = pointer().get("WINDOW")
+    if window:
+        xdotool("windowfocus", window)
+        time.sleep(0.2)
     node.queryComponent().grabFocus()
     for k in keys:
         xdotool("key", k)
