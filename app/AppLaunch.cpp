@@ -6,9 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -17,12 +15,14 @@
 #include "app/AudioSession.h"
 #include "app/DesktopPushBackend.h"
 #include "app/DesktopPushServices.h"
-#include "app/FirstPaint.h"
 #include "app/HouseAdSource.h"
+#include "app/InstanceChannel.h"
 #include "app/LaunchOptions.h"
+#include "app/LaunchScreenshot.h"
 #include "app/LaunchSettings.h"
 #include "app/LaunchSplash.h"
 #include "app/NotificationRegistrationService.h"
+#include "app/NotifyCommand.h"
 #include "app/Storyboard.h"
 #include "app/TerminationSignals.h"
 #include "app/WindowGeometry.h"
@@ -38,7 +38,8 @@
 #include "platform/StderrLog.h"
 #include "platform/SystemClock.h"
 #include "push/BackendClient.h"
-#include "screens/BannerGeometry.h"
+#include "screens/ListFace.h"
+#include "screens/MainTableViewController.h"
 #include "screens/ScreenServices.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationController.h"
@@ -68,39 +69,32 @@ QSize defaultWindowSize(UserInterfaceIdiom idiom) {
   return idiom == UserInterfaceIdiom::Pad ? QSize(820, 1000) : QSize(420, 760);
 }
 
-// Loads the first tab's screen (the list, which reads the feed) before the window shows, so that the read and
-// the events the splash lets through run outside the window's show.
-void loadFirstScreen(MainWindow& window) {
+// The screen the window opens on: the list.
+ScreenController* firstScreen(const MainWindow& window) {
   const TabBarController* tabs = window.tabBarController();
   if (auto* stack = qobject_cast<NavigationController*>(tabs->widget(tabs->currentIndex()))) {
-    if (ScreenController* screen = stack->topViewController()) {
-      screen->view();
-    }
+    return stack->topViewController();
+  }
+  return nullptr;
+}
+
+// Loads the first tab's screen (the list, which reads the feed) before the window shows, so that the read and
+// the events the splash lets through run outside the window's show.
+void loadFirstScreen(const MainWindow& window) {
+  if (ScreenController* screen = firstScreen(window)) {
+    screen->view();
   }
 }
 
-// Saves the window once it has been painted and the banner has had its first outcome (when it waits for
-// one), so that the picture shows what a user sees a moment after launch.
-void saveScreenshotWhenShown(QWidget& window, const QString& file, const QPointer<QObject>& bannerOutcome) {
-  auto* firstPaint = new FirstPaint(&window);
-  auto pending = std::make_shared<int>(bannerOutcome.isNull() ? 1 : 2);
-  const auto save = [&window, file, pending] {
-    if (--*pending > 0) {
-      return;
-    }
-    // The banner fades after its first outcome; the picture waits for the fade to settle.
-    QTimer::singleShot(kBannerFadeMilliseconds + 100, &window, [&window, file] {
-      const bool saved = window.grab().save(file, "PNG");
-      if (!saved) {
-        std::fprintf(stderr, "farrowcast: could not write the screenshot to %s\n", qPrintable(file));
-      }
-      QCoreApplication::exit(saved ? 0 : 1);
-    });
-  };
-  QObject::connect(firstPaint, &FirstPaint::painted, &window, save);
-  if (!bannerOutcome.isNull()) {
-    QObject::connect(bannerOutcome.data(), &QObject::destroyed, &window, save);
-  }
+// `--screenshot`: the window with the list and its banner, saved a moment after it first shows; the app
+// ends then.
+std::unique_ptr<LaunchScreenshot> screenshotOnceShown(MainWindow& window, const QString& file) {
+  const auto* list = qobject_cast<const MainTableViewController*>(firstScreen(window));
+  auto screenshot =
+      std::make_unique<LaunchScreenshot>(window, file, list != nullptr ? list->banner() : nullptr);
+  QObject::connect(screenshot.get(), &LaunchScreenshot::finished, QCoreApplication::instance(),
+                   [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });
+  return screenshot;
 }
 
 }  // namespace
@@ -118,13 +112,16 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   QGuiApplication::setDesktopFileName("org.farrowcast.Farrowcast");
   initAppResources();
   QApplication::setWindowIcon(QIcon(":/app/org.farrowcast.Farrowcast.svg"));
+  ListFace::registerStandIn();
 
   const auto parsed = LaunchOptions::parse(QCoreApplication::arguments());
-  if (const auto* problem = std::get_if<QString>(&parsed)) {
-    std::fprintf(stderr, "farrowcast: %s\n", qPrintable(*problem));
-    return 2;
+  if (const auto* answer = std::get_if<LaunchOptions::Answer>(&parsed)) {
+    return LaunchOptions::print(*answer);
   }
   const auto& options = std::get<LaunchOptions>(parsed);
+  if (options.notifySource) {  // reaches here only beside Qt's own options
+    return runNotifyCommand(*options.notifySource, InstanceChannel::defaultFolder());
+  }
   DeviceIdiom::setCurrent(options.idiom);
 
   TerminationSignals terminationSignals;
@@ -179,24 +176,16 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
                           folders.cache,
                           splash.progress([] { return TerminationSignals::pending() == 0; }),
                           {}};
-  // Gone at the banner's first ad or failure: what the screenshot waits for.
-  const QPointer<QObject> bannerOutcome = new QObject(&application);
   const QUrl showSite(QString::fromStdString(settings.showSiteAddress));
-  services.makeAdSource = [&openService, showSite, houseAds = options.houseAds,
-                           bannerOutcome]() -> std::unique_ptr<AdSource> {
-    std::unique_ptr<AdSource> source;
+  services.makeAdSource = [&openService, showSite,
+                           houseAds = options.houseAds]() -> std::unique_ptr<AdSource> {
     if (houseAds) {
-      source = std::make_unique<HouseAdSource>(openService, showSite);
-    } else {
-      source = std::make_unique<FailingAdSource>();
+      return std::make_unique<HouseAdSource>(openService, showSite);
     }
-    if (!bannerOutcome.isNull()) {
-      QObject::connect(source.get(), &AdSource::adLoaded, bannerOutcome.data(), &QObject::deleteLater);
-      QObject::connect(source.get(), &AdSource::adFailed, bannerOutcome.data(), &QObject::deleteLater);
-    }
-    return source;
+    return std::make_unique<FailingAdSource>();
   };
   std::unique_ptr<MainWindow> window;
+  std::unique_ptr<LaunchScreenshot> screenshot;
   {
     const TerminationSignals::Deadline deadline(kSignalGrace);
     window = Storyboard::instantiateInitialWindow(services);
@@ -207,6 +196,9 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
     if (TerminationSignals::pending() == 0) {
       WindowGeometry(QString::fromStdString(folders.config.string()))
           .restore(*window, defaultWindowSize(options.idiom));
+      if (!options.screenshotFile.isEmpty()) {
+        screenshot = screenshotOnceShown(*window, options.screenshotFile);  // watching before the first paint
+      }
       window->show();
     }
   }
@@ -228,9 +220,6 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
       delegate.applicationWillResignActive(registration);
     }
   });
-  if (!options.screenshotFile.isEmpty()) {
-    saveScreenshotWhenShown(*window, options.screenshotFile, bannerOutcome);
-  }
   return QApplication::exec();
 }
 

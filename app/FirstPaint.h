@@ -1,16 +1,21 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+class QWidget;
 
 namespace farrowcast {
 
-// Tells once, just after it, when a widget has been painted for the first time: the moment the user
-// first sees it.
+// Tells once, just after it, when a widget or anything inside it has been painted for the first time: the
+// moment the user first sees it. A window wholly covered by opaque content never gets a paint of its own,
+// so its content's paints count too.
 class FirstPaint final : public QObject {
   Q_OBJECT
 
  public:
   explicit FirstPaint(QWidget* widget);
+  ~FirstPaint() override;
 
  signals:
   void painted();
@@ -19,7 +24,10 @@ class FirstPaint final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool seen_ = false;
+  void stopWatching();
+
+  QPointer<QWidget> widget_;
+  bool watching_ = true;
 };
 
 }  // namespace farrowcast

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 #include "ui/DeviceIdiom.h"
@@ -11,15 +12,26 @@ namespace farrowcast {
 // The command line of one launch.
 struct LaunchOptions {
   UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
-  // When set: once the list is first shown (and its banner has had its first ad or none), the main window
-  // is saved there as PNG and the app quits.
+  // When set: a moment after the list is first shown (once its banner has had its first ad or none, or has
+  // waited a bounded time for it), the main window is saved there as PNG and the app quits.
   QString screenshotFile;
   // False with `--ads none`: the banner's source never has an ad.
   bool houseAds = true;
+  // Set by `--notify FILE` ("-" for standard input): hand that push payload to the running app and exit.
+  std::optional<QString> notifySource;
 
-  // The arguments as QCoreApplication::arguments() gives them (the program first). A usage problem
-  // comes back as text for the user; --help and --version are answered by the parser itself.
-  static std::variant<LaunchOptions, QString> parse(const QStringList& arguments);
+  // What a command line gets instead of a launch: help or the version (status 0, on stdout), or a usage
+  // problem (status 2, on stderr).
+  struct Answer {
+    int exitStatus = 0;
+    QString text;
+    bool operator==(const Answer&) const = default;
+  };
+
+  // The arguments as QCoreApplication::arguments() gives them (the program first).
+  static std::variant<LaunchOptions, Answer> parse(const QStringList& arguments);
+  // Prints the answer where it belongs; gives its exit status.
+  static int print(const Answer& answer);
 };
 
 }  // namespace farrowcast

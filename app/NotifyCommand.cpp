@@ -4,9 +4,9 @@
 #include <QFile>
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/InstanceChannel.h"
+#include "app/LaunchOptions.h"
 
 namespace farrowcast {
 namespace {
@@ -48,17 +48,34 @@ int runNotifyCommand(const QString& source, const QString& channelFolder) {
   return 0;
 }
 
-std::optional<int> runNotifyCommandIfAsked(int argc, char** argv) {
+std::optional<int> runWithoutDisplayIfAsked(int argc, char** argv) {
+  bool asked = false;
+  bool mayHoldQtOptions = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--notify") == 0) {
-      if (i + 1 >= argc) {
-        return fail(QStringLiteral("--notify needs a file name, or - for standard input"));
-      }
-      QCoreApplication application(argc, argv);
-      return runNotifyCommand(QString::fromLocal8Bit(argv[i + 1]), InstanceChannel::defaultFolder());
-    }
+    const QLatin1String argument(argv[i]);
+    asked = asked || argument == QLatin1String("--notify") ||
+            argument.startsWith(QLatin1String("--notify=")) || argument == QLatin1String("-h") ||
+            argument == QLatin1String("--help") || argument == QLatin1String("-?") ||
+            argument == QLatin1String("-v") || argument == QLatin1String("--version");
+    // Qt's own options are single-dash words (-platform, -style); the launch takes them out first.
+    mayHoldQtOptions = mayHoldQtOptions || (argument.size() > 2 && argument[0] == QLatin1Char('-') &&
+                                            argument[1] != QLatin1Char('-'));
   }
-  return std::nullopt;
+  if (!asked) {
+    return std::nullopt;
+  }
+  QCoreApplication application(argc, argv);
+  const auto parsed = LaunchOptions::parse(QCoreApplication::arguments());
+  if (const auto* answer = std::get_if<LaunchOptions::Answer>(&parsed)) {
+    if (answer->exitStatus != 0 && mayHoldQtOptions) {
+      return std::nullopt;
+    }
+    return LaunchOptions::print(*answer);
+  }
+  if (const auto& options = std::get<LaunchOptions>(parsed); options.notifySource) {
+    return runNotifyCommand(*options.notifySource, InstanceChannel::defaultFolder());
+  }
+  return std::nullopt;  // the word was a value, such as a screenshot file named --help
 }
 
 }  // namespace farrowcast

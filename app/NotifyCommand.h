@@ -11,8 +11,9 @@ namespace farrowcast {
 // says why (no instance runs, the payload cannot be read or is no JSON object, the app refused it).
 int runNotifyCommand(const QString& source, const QString& channelFolder);
 
-// When the arguments ask for --notify, runs it and gives its exit status; nothing otherwise. Call before
-// the application object exists: it makes its own, without a display.
-std::optional<int> runNotifyCommandIfAsked(int argc, char** argv);
+// Help, the version and --notify need no display. When the arguments ask for one of them, answers it and
+// gives the exit status; nothing when they ask for a launch. Call before the application object exists: it
+// makes its own, without a display.
+std::optional<int> runWithoutDisplayIfAsked(int argc, char** argv);
 
 }  // namespace farrowcast

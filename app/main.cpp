@@ -3,7 +3,7 @@
 #include "app/NotifyCommand.h"
 
 int main(int argc, char** argv) {
-  if (const auto status = farrowcast::runNotifyCommandIfAsked(argc, argv)) {
+  if (const auto status = farrowcast::runWithoutDisplayIfAsked(argc, argv)) {
     return *status;
   }
   return farrowcast::runApplication(argc, argv, farrowcast::LaunchSettings::fromBuild());

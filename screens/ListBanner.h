@@ -39,6 +39,8 @@ class ListBanner final : public QObject, public AdBannerViewDelegate {
   int bannerOffset() const { return bannerOffset_; }
   AdBannerView* adBannerView() const { return adBannerView_; }
   BannerFrame frame() const { return frame_; }
+  // Whether the first ad event, loaded or failed, has been handled.
+  bool hasReportedOutcome() const { return outcomeReported_; }
 
   // Keeps the banner's top edge bannerOffset above the bottom of the visible area.
   void scrollViewDidScroll();
@@ -48,7 +50,7 @@ class ListBanner final : public QObject, public AdBannerViewDelegate {
   bool bannerViewActionShouldBegin(AdBannerView& banner, bool willLeaveApplication) override;
 
  signals:
-  // The first ad event, loaded or failed, has been handled (a screenshot waits for it).
+  // The first ad event, loaded or failed, has been handled (a launch screenshot waits for it).
   void firstOutcomeReported();
 
  protected:

@@ -10,6 +10,7 @@
 #include "screens/EpisodeCustomCell.h"
 #include "screens/EpisodeViewController.h"
 #include "screens/ListBanner.h"
+#include "screens/ListFace.h"
 #include "screens/ScreenServices.h"
 #include "screens/SegueHandOver.h"
 #include "screens/WebViewController.h"
@@ -28,8 +29,6 @@ namespace farrowcast {
 
 namespace {
 
-constexpr const char* kLabelFont = "Swiss911BT-UltraCompressed";
-constexpr const char* kLoggedFontFamily = "Swiss911 UCm BT";
 constexpr const char* kTextLabelFont = "Arial";
 constexpr qreal kTextLabelPointSize = 11;
 constexpr qreal kPadPointSize = 28;
@@ -63,6 +62,7 @@ MainTableViewController::~MainTableViewController() = default;
 void MainTableViewController::viewDidLoad() {
   TableViewController::viewDidLoad();
   setUpBanner();
+  labelFace_ = ListFace::faceName();
   logFonts();
 
   auto* refresh = new RefreshControl;
@@ -86,8 +86,9 @@ void MainTableViewController::logFonts() {
   for (const QString& family : FontBook::familyNames()) {
     services_.log.write(fontList(FontBook::fontNamesForFamilyName(family)));
   }
-  services_.log.write("tt0106m0.TTF: " +
-                      fontList(FontBook::fontNamesForFamilyName(QString::fromLatin1(kLoggedFontFamily))));
+  // Under the show's font file name: the faces of the family the labels are set in.
+  services_.log.write(std::string(ListFace::kFileName) + ": " +
+                      fontList(FontBook::fontNamesForFamilyName(ListFace::loggedFamily())));
 }
 
 void MainTableViewController::readFeed() {
@@ -129,7 +130,7 @@ TableViewCell* MainTableViewController::cellForRowAtIndexPath(TableView& table, 
   setViewTag(*cell->playButton(), indexPath.row);
   setViewTag(*cell->twitterButton(), indexPath.row);
   cell->episodeLabel()->setText(QString::fromStdString(record.title));
-  const auto labelFont = fontWithName(kLabelFont, pad ? kPadPointSize : kPhonePointSize);
+  const auto labelFont = fontWithName(labelFace_, pad ? kPadPointSize : kPhonePointSize);
   if (labelFont) {
     cell->episodeLabel()->setFont(*labelFont);
   }

@@ -9,6 +9,7 @@
 
 #include "feed/DateConverter.h"
 #include "feed/Episode.h"
+#include "screens/ListFace.h"
 #include "ui/TableViewController.h"
 
 namespace farrowcast {
@@ -66,6 +67,8 @@ class MainTableViewController : public TableViewController {
   ScreenServices& services_;
   std::vector<Episode> feeds_;
   std::vector<std::pair<std::pair<std::string_view, qreal>, std::optional<QFont>>> fonts_;
+  // The show's own face when the desktop has it, else the face shipped in its stead.
+  const char* labelFace_ = ListFace::kStandInFaceName;
   DateConverter dateConverter_;
   std::unique_ptr<ListBanner> banner_;
 };

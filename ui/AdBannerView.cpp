@@ -14,19 +14,20 @@ AdBannerView::AdBannerView(std::unique_ptr<AdSource> source, QWidget* parent)
     : QWidget(parent), source_(std::move(source)) {
   setObjectName(QStringLiteral("adBannerView"));
   setAccessibleName(tr("Advertisement"));
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
   source_->setParent(nullptr);  // owned here, not by a Qt parent
+  stateChanged();
   connect(source_.get(), &AdSource::adLoaded, this, [this] {
     loaded_ = true;
-    update();
+    // Drawn now, not at the next paint: an ad that fails before the banner is painted still fades out.
+    drawPicture();
+    stateChanged();
     if (delegate_ != nullptr) {
       delegate_->bannerViewDidLoadAd(*this);
     }
   });
   connect(source_.get(), &AdSource::adFailed, this, [this](const QString& error) {
     loaded_ = false;
-    update();
+    stateChanged();
     if (delegate_ != nullptr) {
       delegate_->bannerViewDidFailToReceiveAdWithError(*this, error);
     }
@@ -39,6 +40,24 @@ AdBannerView::~AdBannerView() = default;
 
 void AdBannerView::setAlpha(qreal alpha) {
   alpha_ = std::clamp<qreal>(alpha, 0.0, 1.0);
+  stateChanged();
+}
+
+// Opacity and ad together decide whether the banner is shown; only a shown banner is a control.
+void AdBannerView::stateChanged() {
+  if (!loaded_ && alpha_ <= 0.0) {
+    picture_ = QPixmap();  // the failed ad has faded out
+  }
+  const bool shown = isShown();
+  if (shown != interactive_) {
+    interactive_ = shown;
+    setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
+    if (shown) {
+      setCursor(Qt::PointingHandCursor);
+    } else {
+      unsetCursor();
+    }
+  }
   update();
 }
 
@@ -63,23 +82,65 @@ bool AdBannerView::isAnimating() const {
 }
 
 void AdBannerView::paintEvent(QPaintEvent*) {
-  if (alpha_ <= 0.0 || !loaded_) {
+  if (alpha_ <= 0.0) {
+    return;
+  }
+  if (loaded_ && (picture_.deviceIndependentSize() != QSizeF(size()) ||
+                  picture_.devicePixelRatioF() != devicePixelRatioF())) {
+    drawPicture();
+  }
+  if (picture_.isNull()) {
     return;
   }
   QPainter painter(this);
   painter.setOpacity(alpha_);
-  source_->paintAd(painter, rect());
+  painter.drawPixmap(0, 0, picture_);
+}
+
+void AdBannerView::drawPicture() {
+  picture_ = QPixmap();
+  if (size().isEmpty()) {
+    return;
+  }
+  const qreal ratio = devicePixelRatioF();
+  picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+  picture_.setDevicePixelRatio(ratio);
+  picture_.fill(Qt::transparent);
+  QPainter onto(&picture_);
+  source_->paintAd(onto, QRect(QPoint(0, 0), size()));
+}
+
+// A shown banner keeps the whole click, press to release, from the widgets beneath it; a hidden one lets
+// it through untouched (an ignored mouse event goes on to the parent).
+void AdBannerView::mousePressEvent(QMouseEvent* event) {
+  if (event->buttons() == event->button()) {
+    pressed_ = isShown();  // the first button down decides for the whole click
+  }
+  event->setAccepted(pressed_);
+}
+
+void AdBannerView::mouseMoveEvent(QMouseEvent* event) {
+  event->setAccepted(pressed_);
 }
 
 void AdBannerView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_) {
+    event->ignore();
+    return;
+  }
+  if (event->buttons() == Qt::NoButton) {
+    pressed_ = false;
+  }
+  event->accept();
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
     requestAction();
   }
-  QWidget::mouseReleaseEvent(event);
 }
 
 void AdBannerView::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+  const bool activates =
+      event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+  if (activates && isShown()) {
     requestAction();
     return;
   }
@@ -88,7 +149,7 @@ void AdBannerView::keyPressEvent(QKeyEvent* event) {
 
 // Only a shown ad can be acted on: a hidden banner stays in place but is no button.
 void AdBannerView::requestAction() {
-  if (!loaded_ || alpha_ <= 0.0) {
+  if (!isShown()) {
     return;
   }
   const bool leaves = source_->actionLeavesApplication();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -23,9 +24,12 @@ class AdBannerViewDelegate {
 };
 
 // A banner showing the ads of its source. It starts fetching once control returns to the event loop (so
-// a delegate set right after creating it hears every event); a click, Enter or Space on it asks the
-// delegate, then starts the ad's action. Its opacity ("alpha", 0 to 1) is drawn by the banner itself and
-// can be animated from whatever value it has at the moment.
+// a delegate set right after creating it hears every event). While an ad is loaded and the banner is not
+// fully transparent it is shown: a click, Enter or Space on it asks the delegate, then starts the ad's
+// action, and nothing of that input reaches the widgets beneath. A hidden banner (no ad, or opacity 0)
+// takes no input: clicks pass to its parent as if it were not there. Its opacity ("alpha", 0 to 1) is
+// drawn by the banner itself and can be animated from whatever value it has at the moment; after a
+// failure the last ad's picture stays drawn until the opacity reaches 0, so that it can fade out.
 class AdBannerView final : public QWidget {
   Q_OBJECT
   Q_PROPERTY(qreal alpha READ alpha WRITE setAlpha)
@@ -46,10 +50,16 @@ class AdBannerView final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  bool isShown() const { return loaded_ && alpha_ > 0.0; }
+  void stateChanged();
+  // Draws the current ad into picture_ at the banner's size.
+  void drawPicture();
   void requestAction();
 
   std::unique_ptr<AdSource> source_;
@@ -57,6 +67,11 @@ class AdBannerView final : public QWidget {
   bool loaded_ = false;
   qreal alpha_ = 1.0;
   QPointer<QPropertyAnimation> fade_;
+  // The current ad as drawn, kept past a failure for the fade-out; a source has no ad to draw by then.
+  QPixmap picture_;
+  // A press taken while shown: the rest of that click belongs to the banner too.
+  bool pressed_ = false;
+  bool interactive_ = true;
 };
 
 }  // namespace farrowcast

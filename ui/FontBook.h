@@ -14,9 +14,10 @@ class FontBook final {
   static QStringList familyNames();
   // The faces of an installed family ("Family Style"); empty when the family is not installed.
   static QStringList fontNamesForFamilyName(const QString& family);
-  // The font named, at pointSize; nothing when no installed face answers to the name. A family the
-  // desktop maps to a metric-compatible face of another name (fontconfig's aliases, such as "Arial")
-  // counts as installed; a name that would only fall back to the default face does not.
+  // The font named, at pointSize; nothing when no installed face answers to the name. The name is a
+  // family, or one face of it as fontNamesForFamilyName names it ("Family Style"). A family the desktop
+  // maps to a metric-compatible face of another name (fontconfig's aliases, such as "Arial") counts as
+  // installed; a name that would only fall back to the default face does not.
   static std::optional<QFont> fontWithName(const QString& name, qreal pointSize);
 };
 

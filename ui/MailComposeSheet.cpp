@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ui/OpenService.h"
@@ -83,11 +84,26 @@ void MailComposeSheet::setSubject(const QString& subject) {
 
 void MailComposeSheet::setMessageBody(const QString& body, bool isHTML) {
   body_ = body;
+  bodyIsHtml_ = isHTML;
   if (isHTML) {
     bodyView_->setHtml(body);
   } else {
     bodyView_->setPlainText(body);
   }
+}
+
+QString MailComposeSheet::plainTextBody() const {
+  QString text = body_;
+  if (bodyIsHtml_) {
+    // The text the sheet shows: tags gone, breaks and paragraphs as line ends, entities resolved.
+    QTextDocument rendered;
+    rendered.setHtml(body_);
+    text = rendered.toPlainText();
+  }
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  return text;
 }
 
 QUrl MailComposeSheet::mailtoUrl() const {
@@ -97,7 +113,7 @@ QUrl MailComposeSheet::mailtoUrl() const {
   }
   const QString address = QStringLiteral("mailto:") + to.join(QLatin1Char(',')) +
                           QStringLiteral("?subject=") + encoded(subject_) + QStringLiteral("&body=") +
-                          encoded(body_);
+                          encoded(plainTextBody());
   return QUrl(address, QUrl::StrictMode);
 }
 

@@ -16,8 +16,8 @@ class OpenService;
 enum class MailComposeResult { Cancelled, Sent, Failed };
 
 // Composes a mail for the desktop's mail program: it shows the recipients, the subject and the body as
-// rendered; "Send" hands a mailto: address with the subject and the body (as HTML text) to the mail
-// program, "Cancel" gives up. Either way it tells didFinishWithResult and waits for its presenter to
+// rendered; "Send" hands a mailto: address with the subject and the body to the mail program, "Cancel"
+// gives up. Either way it tells didFinishWithResult and waits for its presenter to
 // dismiss it; closing it from the window counts as cancelling.
 class MailComposeSheet final : public QDialog {
   Q_OBJECT
@@ -35,7 +35,10 @@ class MailComposeSheet final : public QDialog {
   QStringList toRecipients() const { return recipients_; }
   QString subject() const { return subject_; }
   QString messageBody() const { return body_; }
-  // mailto:RECIPIENTS?subject=…&body=…, every field percent-encoded as UTF-8.
+  // The body as the mail program gets it: a mailto: body is plain text (RFC 6068), so an HTML body goes as
+  // the text it renders to; line breaks are CRLF.
+  QString plainTextBody() const;
+  // mailto:RECIPIENTS?subject=…&body=…, every field percent-encoded as UTF-8, the body as plainTextBody().
   QUrl mailtoUrl() const;
 
   QPushButton* sendButton() const { return send_; }
@@ -54,6 +57,7 @@ class MailComposeSheet final : public QDialog {
   QStringList recipients_;
   QString subject_;
   QString body_;
+  bool bodyIsHtml_ = false;
   bool finished_ = false;
   QLabel* to_;
   QLabel* subjectLabel_;

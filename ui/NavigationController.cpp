@@ -59,13 +59,29 @@ void NavigationController::popViewController() {
   if (stack_->count() < 2) {
     return;
   }
-  ScreenController* top = topViewController();
+  removeTop();
+  topChanged();
+}
+
+void NavigationController::popToRootViewController() {
+  if (stack_->count() < 2) {
+    return;
+  }
+  // The root first, so that no screen in between shows on the way.
+  stack_->setCurrentIndex(0);
+  while (stack_->count() > 1) {
+    removeTop();
+  }
+  topChanged();
+}
+
+void NavigationController::removeTop() {
+  QWidget* top = stack_->widget(stack_->count() - 1);
   stack_->removeWidget(top);
   top->hide();
   top->setParent(nullptr);
   // Later, not now: the pop may come from inside the screen's own event handling.
   top->deleteLater();
-  topChanged();
 }
 
 ScreenController* NavigationController::topViewController() const {

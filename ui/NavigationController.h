@@ -26,6 +26,8 @@ class NavigationController final : public QWidget {
   void pushViewController(std::unique_ptr<ScreenController> screen);
   // Destroys the top screen unless it is the root.
   void popViewController();
+  // Destroys every screen above the root.
+  void popToRootViewController();
 
   ScreenController* topViewController() const;
   ScreenController* rootViewController() const;
@@ -39,6 +41,8 @@ class NavigationController final : public QWidget {
 
  private:
   void topChanged();
+  // Takes the last screen off the stack and destroys it once control is back in the event loop.
+  void removeTop();
 
   NavigationBar* bar_;
   QStackedWidget* stack_;

@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "ui/NavigationController.h"
 #include "ui/TabBar.h"
 
 namespace farrowcast {
@@ -16,6 +17,18 @@ TabBarController::TabBarController(QWidget* parent)
   layout->addWidget(stack_, 1);
   layout->addWidget(tabBar_, 0);
   connect(tabBar_, &QTabBar::currentChanged, stack_, &QStackedWidget::setCurrentIndex);
+  connect(tabBar_, &QTabBar::tabBarClicked, this, &TabBarController::tabClicked);
+}
+
+// The press reaches here before the bar changes its selection, so the index still tells which tab was
+// selected when the user clicked.
+void TabBarController::tabClicked(int index) {
+  if (index < 0 || index != tabBar_->currentIndex()) {
+    return;
+  }
+  if (auto* stack = qobject_cast<NavigationController*>(stack_->widget(index))) {
+    stack->popToRootViewController();
+  }
 }
 
 int TabBarController::addTab(QWidget* content, const QString& title) {

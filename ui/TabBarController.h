@@ -9,7 +9,7 @@ namespace farrowcast {
 class TabBar;
 
 // Screens side by side under a tab bar. A tab's content is shown, and so its screen loads, only when the
-// tab is first selected.
+// tab is first selected. A click on the tab already selected takes its navigation stack back to its root.
 class TabBarController final : public QWidget {
   Q_OBJECT
 
@@ -26,6 +26,8 @@ class TabBarController final : public QWidget {
   TabBar* tabBar() const { return tabBar_; }
 
  private:
+  void tabClicked(int index);
+
   TabBar* tabBar_;
   QStackedWidget* stack_;
 };

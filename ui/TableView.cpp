@@ -412,8 +412,14 @@ void TableView::hidePooledCells() {
   }
 }
 
+// Reloads, resizes and new row heights lay the rows out again too, but only a moved offset is a scroll.
 void TableView::offsetChanged() {
   layoutContent();
+  const QPoint offset = contentOffset();
+  if (offset == reportedOffset_) {
+    return;
+  }
+  reportedOffset_ = offset;
   if (delegate_ != nullptr) {
     delegate_->scrollViewDidScroll(*this);
   }

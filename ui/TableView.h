@@ -22,7 +22,8 @@ class TableViewDelegate;
 // is configured once by the data source, with a cell it takes from a pool of cells that scrolled out, so
 // the pool stays about as large as the viewport holds. Like a scroll view it keeps a content coordinate
 // system: subviews added with addSubview live in content coordinates and are drawn at y − offset, and every
-// change of the content offset tells the delegate scrollViewDidScroll.
+// change of the content offset tells the delegate scrollViewDidScroll (once; reloads, resizes and new row
+// heights that leave the offset where it was do not).
 //
 // Keyboard: Up/Down/Page Up/Page Down/Home/End move the selection, Enter opens the selected row (as a click
 // on it does); F5 and Ctrl+R ask for a refresh, as dragging the list down past its top does.
@@ -118,6 +119,8 @@ class TableView final : public QAbstractScrollArea {
   RefreshControl* refreshControl_ = nullptr;
   // How far the content is pulled down past its top, in pixels.
   int pull_ = 0;
+  // The offset the delegate last heard of.
+  QPoint reportedOffset_;
   std::optional<QPoint> pressedAt_;
   int pressedValue_ = 0;
   bool dragged_ = false;

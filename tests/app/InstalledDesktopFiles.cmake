@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix and checks what the desktop reads there: the binary, the launcher
-# entry (desktop-file-validate), the metainfo (appstreamcli, offline) and the icon.
+# entry (desktop-file-validate), the metainfo (appstreamcli, offline), the icon and the licence of the face
+# built into the app.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P InstalledDesktopFiles.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE status
@@ -10,7 +11,7 @@ endif()
 
 set(id org.farrowcast.Farrowcast)
 foreach(path bin/farrowcast share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
-             share/icons/hicolor/scalable/apps/${id}.svg)
+             share/icons/hicolor/scalable/apps/${id}.svg share/doc/farrowcast/fonts/LICENSE-Apache-2.0.txt)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -34,17 +34,18 @@ constexpr const char* kThreeEpisodes = R"(<?xml version="1.0"?>
 </channel></rss>
 )";
 
-// A feed host on loopback. Whole: the feed at once. Trickling: an endless feed, one item every 50 ms.
-// Silent: headers, then nothing at all.
+// A feed host on loopback. Whole: the feed (three episodes unless given) at once. Trickling: an endless feed,
+// one item every 50 ms. Silent: headers, then nothing at all.
 class FeedHost final {
  public:
   enum class Mode { Whole, Trickling, Silent };
 
-  explicit FeedHost(Mode mode) {
-    server_.server().Get("/feed.xml", [this, mode](const httplib::Request&, httplib::Response& response) {
+  explicit FeedHost(Mode mode, std::string document = kThreeEpisodes) {
+    server_.server().Get("/feed.xml", [this, mode, document = std::move(document)](
+                                          const httplib::Request&, httplib::Response& response) {
       asked_ = true;
       if (mode == Mode::Whole) {
-        response.set_content(kThreeEpisodes, "application/rss+xml");
+        response.set_content(document, "application/rss+xml");
         return;
       }
       response.set_chunked_content_provider(
@@ -80,6 +81,19 @@ class FeedHost final {
   std::atomic<bool> stopping_{false};
 };
 
+// Items inside items, as deep as a hostile feed makes them, each with a title and a date.
+std::string nestedItems(int depth) {
+  std::string document = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>Deep</title>\n";
+  for (int i = 0; i < depth; ++i) {
+    document += "<item><title>Level " + std::to_string(i) +
+                "</title><pubDate>Mon, 06 Jan 2025 08:00:00 +0000</pubDate>\n";
+  }
+  for (int i = 0; i < depth; ++i) {
+    document += "</item>";
+  }
+  return document + "\n</channel></rss>\n";
+}
+
 }  // namespace
 
 class LaunchTest : public QObject {
@@ -108,6 +122,29 @@ class LaunchTest : public QObject {
     const QImage image(file);
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), size);
+  }
+
+  // Whatever the feed and the ad source, the picture is taken a bounded time after the window shows.
+  void screenshot_ends_whatever_the_feed_and_the_ads_data() {
+    QTest::addColumn<bool>("nested");
+    QTest::addColumn<QStringList>("ads");
+    QTest::newRow("nested_items_without_ads") << true << QStringList{"--ads", "none"};
+    QTest::newRow("nested_items_with_house_ads") << true << QStringList{};
+    QTest::newRow("three_items_without_ads") << false << QStringList{"--ads", "none"};
+  }
+  void screenshot_ends_whatever_the_feed_and_the_ads() {
+    QFETCH(bool, nested);
+    QFETCH(QStringList, ads);
+    FeedHost host(FeedHost::Mode::Whole, nested ? nestedItems(24000) : kThreeEpisodes);
+    test::TempDir home;
+    const QString file = QString::fromStdString((home.path() / "list.png").string());
+    AppProcess app(host.address(), home.path());
+    app.start(QStringList{"--screenshot", file} + ads);
+    QVERIFY(app.waitForWindow());
+    QCOMPARE(app.finish(30000), 0);
+    const QImage image(file);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), QSize(420, 760));
   }
 
   void unusable_arguments_end_with_a_message_data() {
@@ -147,6 +184,19 @@ class LaunchTest : public QObject {
     app.signal(signalNumber);
     // Far below the read's own stall time-out (30 s) and total time-out (120 s).
     QCOMPARE(app.finish(10000), 128 + signalNumber);
+  }
+
+  // The face shipped for the list is registered at start: the font log lists it under the show's font
+  // file name.
+  void list_face_is_registered_at_start() {
+    FeedHost host(FeedHost::Mode::Whole);
+    test::TempDir home;
+    AppProcess app(host.address(), home.path());
+    app.start({"--screenshot", QString::fromStdString((home.path() / "list.png").string())});
+    QCOMPARE(app.finish(), 0);
+    const QByteArray log = app.errors();
+    QVERIFY2(log.contains("tt0106m0.TTF: (Roboto Condensed Bold)\n"), log.constData());
+    QVERIFY2(log.contains("] (Roboto Condensed Bold)\n"), log.constData());  // its family's line
   }
 
   void signal_after_the_window_shows_quits_cleanly_and_keeps_the_geometry_data() {

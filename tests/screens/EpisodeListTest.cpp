@@ -1,4 +1,8 @@
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -10,6 +14,7 @@
 #include "screens/DescriptionViewController.h"
 #include "screens/EpisodeCustomCell.h"
 #include "screens/EpisodeViewController.h"
+#include "screens/ListFace.h"
 #include "screens/MainTableViewController.h"
 #include "tests/qtsupport/ScreenFixture.h"
 #include "ui/AlertView.h"
@@ -79,6 +84,8 @@ class EpisodeListTest final : public QObject {
   void initTestCase() {
     qputenv("TZ", "UTC");
     qputenv("LC_ALL", "C");
+    // As the app does at start.
+    QVERIFY(ListFace::registerStandIn());
   }
   void init() {
     fixture_ = std::make_unique<ScreenFixture>();
@@ -104,6 +111,23 @@ class EpisodeListTest final : public QObject {
     QVERIFY(player != nullptr);
     QCOMPARE(player->url(), std::optional<QString>("http://127.0.0.1:9/audio/episode 3.mp3"));
     QCOMPARE(fixture_->log().lines(), (std::vector<std::string>{"Pressed play\n"}));
+  }
+
+  // A user in the player clicks "Episodes", the tab already selected, and is back at the list; the player
+  // is gone (and so stops playing).
+  void click_on_the_episodes_tab_goes_from_the_player_back_to_the_list() {
+    fixture_->serveFeed({item(1), item(2)});
+    ListWindow window(fixture_->services());
+    QTest::mouseClick(window.cell(1)->playButton(), Qt::LeftButton);
+    QPointer<ScreenController> player = window.stack->topViewController();
+    QVERIFY(qobject_cast<EpisodeViewController*>(player.data()) != nullptr);
+    TabBar* bar = window.tabs.tabBar();
+    QCOMPARE(bar->tabText(0), QString("Episodes"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QCOMPARE(window.stack->topViewController(), window.list);
+    QCOMPARE(window.stack->depth(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return player.isNull(); }, 2000));
+    QVERIFY(window.list->isVisible());
   }
 
   void web_button_hands_over_the_rows_link() {
@@ -159,7 +183,12 @@ class EpisodeListTest final : public QObject {
       QVERIFY2(QString::fromStdString(lines[static_cast<std::size_t>(i)]).contains(families[i]),
                lines[i].c_str());
     }
-    QCOMPARE(lines[static_cast<std::size_t>(families.size())], std::string("tt0106m0.TTF: ()"));
+    // The face shipped in the show's face's stead is installed, and listed under the show's font file.
+    QVERIFY(families.contains("Roboto Condensed"));
+    QCOMPARE(lines[static_cast<std::size_t>(families.indexOf("Roboto Condensed"))],
+             std::string("(Roboto Condensed Bold)"));
+    QCOMPARE(lines[static_cast<std::size_t>(families.size())],
+             std::string("tt0106m0.TTF: (Roboto Condensed Bold)"));
     QCOMPARE(window.stack->navigationBar()->backgroundColor(), QColor(Qt::black));
     QCOMPARE(window.tabs.tabBar()->tintColor(), QColor::fromRgbF(0, 0.62f, 0.93f, 1));
     QCOMPARE(window.tabs.tabBar()->backgroundColor(), QColor(Qt::black));
@@ -246,21 +275,50 @@ class EpisodeListTest final : public QObject {
 
   void sizes_follow_the_idiom_data() {
     QTest::addColumn<int>("idiom");
-    QTest::newRow("phone") << int(UserInterfaceIdiom::Phone);
-    QTest::newRow("pad") << int(UserInterfaceIdiom::Pad);
+    QTest::addColumn<qreal>("pointSize");
+    QTest::newRow("phone") << int(UserInterfaceIdiom::Phone) << qreal(20);
+    QTest::newRow("pad") << int(UserInterfaceIdiom::Pad) << qreal(28);
   }
   void sizes_follow_the_idiom() {
     QFETCH(int, idiom);
+    QFETCH(qreal, pointSize);
     DeviceIdiom::setCurrent(UserInterfaceIdiom(idiom));
     fixture_->serveFeed({item(1)});
     ListWindow window(fixture_->services());
     const bool pad = idiom == int(UserInterfaceIdiom::Pad);
     QVERIFY(window.table().rowHeight() > 0);
     QCOMPARE(window.table().rowHeight() > 90, pad);
-    // The list's face is not installed here: the labels keep the default font, at the default size.
-    EpisodeCustomCell fresh(fixture_->services());
-    QCOMPARE(window.cell(0)->episodeLabel()->font(), fresh.episodeLabel()->font());
-    QCOMPARE(window.cell(0)->dateLabel()->font(), fresh.dateLabel()->font());
+    // What the labels are really drawn with: the shipped face, bold, at the idiom's size.
+    for (QLabel* label : {window.cell(0)->episodeLabel(), window.cell(0)->dateLabel()}) {
+      const QFontInfo drawn(label->font());
+      QCOMPARE(drawn.family(), QString("Roboto Condensed"));
+      QCOMPARE(drawn.weight(), int(QFont::Bold));
+      QVERIFY2(qAbs(drawn.pointSizeF() - pointSize) < 0.5, qPrintable(QString::number(drawn.pointSizeF())));
+    }
+    // The whole row still fits: a title line and a date line.
+    EpisodeCustomCell* cell = window.cell(0);
+    QVERIFY(cell->episodeLabel()->fontMetrics().height() + cell->dateLabel()->fontMetrics().height() <=
+            window.table().rowHeight());
+  }
+
+  // Without the face (the show's or the shipped one) the labels keep the default font and the log lists no
+  // face under the show's font file.
+  void labels_keep_the_default_font_without_the_face() {
+    QFontDatabase::removeAllApplicationFonts();
+    if (QFontDatabase::families().contains("Roboto Condensed")) {
+      QVERIFY(ListFace::registerStandIn());
+      QSKIP("this desktop has the face installed");
+    }
+    fixture_->serveFeed({item(1)});
+    {
+      ListWindow window(fixture_->services());
+      EpisodeCustomCell fresh(fixture_->services());
+      QCOMPARE(window.cell(0)->episodeLabel()->font(), fresh.episodeLabel()->font());
+      QCOMPARE(window.cell(0)->dateLabel()->font(), fresh.dateLabel()->font());
+      const std::vector<std::string> lines = fixture_->log().lines();
+      QVERIFY(std::find(lines.begin(), lines.end(), "tt0106m0.TTF: ()") != lines.end());
+    }
+    QVERIFY(ListFace::registerStandIn());
   }
 
   void controls_are_named_for_screen_readers() {

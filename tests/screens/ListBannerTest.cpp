@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QTest>
 
 #include "screens/ListBanner.h"
@@ -118,6 +119,24 @@ class ListBannerTest final : public QObject {
     QVERIFY(qAbs(banner.adBannerView()->alpha() - midway) < 0.1);  // from where it stood
     QTRY_COMPARE_WITH_TIMEOUT(banner.adBannerView()->alpha(), 1.0, 3000);
     QCOMPARE(outcomes, 1);
+  }
+
+  // The list fades a failed ad out: drawn all the way, lighter and lighter, not gone at once.
+  void failed_ad_fades_out_while_still_drawn() {
+    auto owned = std::make_unique<HandDrivenAdSource>();
+    HandDrivenAdSource& source = *owned;
+    ListBanner banner(list_->host(), std::move(owned), UserInterfaceIdiom::Phone);
+    list_->show();
+    source.load();
+    QTRY_COMPARE_WITH_TIMEOUT(banner.adBannerView()->alpha(), 1.0, 3000);
+    source.fail();
+    QTRY_VERIFY_WITH_TIMEOUT(banner.adBannerView()->alpha() < 0.6, 2000);
+    QImage drawn(banner.adBannerView()->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    banner.adBannerView()->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QColor midway = drawn.pixelColor(20, 20);
+    QVERIFY2(midway.alphaF() > 0.05 && midway.alphaF() < 0.65, qPrintable(QString::number(midway.alphaF())));
+    QVERIFY2(midway.red() > 240 && midway.green() < 16, qPrintable(midway.name()));
   }
 
   void hidden_banner_keeps_moving_with_the_scroll() {

@@ -123,7 +123,34 @@ class AdBannerViewTest final : public QObject {
     QVERIFY(banner_->grab().toImage().pixelColor(10, 10) != QColor(Qt::red));
   }
 
+  // A source that has failed has no ad left to draw; the banner fades out the picture it last showed.
+  void failed_ad_fades_out_with_its_picture() {
+    source_->load();
+    QCOMPARE(paintedAd(), QColor(Qt::red));
+    source_->fail();
+    banner_->animateAlpha(0.0, 1000);  // as the list does on a failure
+    QTRY_VERIFY_WITH_TIMEOUT(banner_->alpha() < 0.7, 2000);
+    const qreal alpha = banner_->alpha();
+    QVERIFY2(alpha > 0.1, qPrintable(QString::number(alpha)));
+    const QColor midway = paintedAd();
+    QVERIFY2(midway.red() > 240 && midway.green() < 16 && midway.blue() < 16, qPrintable(midway.name()));
+    QVERIFY2(qAbs(midway.alphaF() - banner_->alpha()) < 0.05,
+             qPrintable(QString("%1 drawn at %2").arg(banner_->alpha()).arg(midway.alphaF())));
+    QTRY_COMPARE_WITH_TIMEOUT(banner_->alpha(), 0.0, 3000);
+    QCOMPARE(paintedAd().alpha(), 0);
+    banner_->setAlpha(1.0);  // a hidden banner shown again without a new ad has nothing to show
+    QCOMPARE(paintedAd().alpha(), 0);
+  }
+
  private:
+  // What the banner draws at a point inside it, over nothing.
+  QColor paintedAd() const {
+    QImage image(banner_->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    banner_->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image.pixelColor(10, 10);
+  }
+
   HandDrivenAdSource* source_ = nullptr;
   RecordingDelegate delegate_;
   std::unique_ptr<AdBannerView> banner_;

@@ -53,24 +53,36 @@ class MailComposeSheetTest final : public QObject {
     QCOMPARE(sheet.messageBody(), kFooter);
   }
 
+  // A mailto: body is plain text: an HTML body goes as the text it renders to, every line ending CRLF.
   void send_hands_every_field_over_exactly_data() {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("body");
-    QTest::newRow("html_footer") << "Farrowcast Email" << kFooter;
+    QTest::addColumn<bool>("isHtml");
+    QTest::addColumn<QString>("handed");
+    QTest::newRow("html_footer_goes_as_its_text")
+        << "Farrowcast Email" << kFooter << true << "\r\n\r\n\r\n\r\niOS app version number: 1.2";
     QTest::newRow("field_separators_in_body") << "a&b=c"
-                                              << "1&subject=x?#=%20+";
+                                              << "1&subject=x?#=%20+" << false << "1&subject=x?#=%20+";
     QTest::newRow("non_ascii") << "Grüße"
-                               << "<p>β ü</p>";
+                               << "<p>β ü</p>" << true << "β ü";
+    QTest::newRow("html_entities_and_paragraphs")
+        << "s"
+        << "<p>Fish &amp; chips</p><p>x &lt;b&gt;&nbsp;y</p>" << true << "Fish & chips\r\nx <b> y";
+    QTest::newRow("plain_line_ends_become_crlf")
+        << "s"
+        << "one\ntwo\r\nthree\rfour" << false << "one\r\ntwo\r\nthree\r\nfour";
   }
 
   void send_hands_every_field_over_exactly() {
     QFETCH(QString, subject);
     QFETCH(QString, body);
+    QFETCH(bool, isHtml);
+    QFETCH(QString, handed);
     FakeOpenService desktop({"mailto"});
     MailComposeSheet sheet(desktop);
     sheet.setToRecipients({"show+x@farrowcast.invalid"});
     sheet.setSubject(subject);
-    sheet.setMessageBody(body, true);
+    sheet.setMessageBody(body, isHtml);
     QSignalSpy finished(&sheet, &MailComposeSheet::didFinishWithResult);
     QTest::mouseClick(sheet.sendButton(), Qt::LeftButton);
 
@@ -81,7 +93,8 @@ class MailComposeSheetTest final : public QObject {
     const QUrlQuery query(url);
     QCOMPARE(query.queryItems().size(), 2);
     QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded), subject);
-    QCOMPARE(query.queryItemValue("body", QUrl::FullyDecoded), body);
+    QCOMPARE(query.queryItemValue("body", QUrl::FullyDecoded), handed);
+    QCOMPARE(sheet.messageBody(), body);  // the sheet keeps the body as it was set
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.front().at(1).value<MailComposeResult>(), MailComposeResult::Sent);
   }
@@ -93,7 +106,7 @@ class MailComposeSheetTest final : public QObject {
     sheet.setSubject("Farrowcast Email");
     sheet.setMessageBody("<br/>β", true);
     QCOMPARE(sheet.mailtoUrl().toString(QUrl::FullyEncoded),
-             QString("mailto:a@b.invalid?subject=Farrowcast%20Email&body=%3Cbr%2F%3E%CE%B2"));
+             QString("mailto:a@b.invalid?subject=Farrowcast%20Email&body=%0D%0A%CE%B2"));
   }
 
   void finishes_once_with_its_result_data() {

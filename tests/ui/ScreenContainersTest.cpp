@@ -149,6 +149,57 @@ class ScreenContainersTest final : public QObject {
     QCOMPARE(window.tabBarController(), tabsSeen);
   }
 
+  // Real clicks on the bar: a click on the tab already selected takes its stack back to its first
+  // screen, destroying the others (a player stops); a click that switches tabs keeps both stacks.
+  void click_on_the_selected_tab_goes_back_to_its_first_screen_data() {
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("current");
+    QTest::newRow("selected_tab_back_to_root") << QList<int>{0} << 1 << 0;
+    QTest::newRow("switching_away_and_back_keeps_the_stack") << QList<int>{1, 0} << 3 << 0;
+    QTest::newRow("switched_back_then_clicked_again") << QList<int>{1, 0, 0} << 1 << 0;
+    QTest::newRow("other_selected_tab_leaves_this_stack") << QList<int>{1, 1, 2, 2} << 3 << 2;
+  }
+  void click_on_the_selected_tab_goes_back_to_its_first_screen() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(int, depth);
+    QFETCH(int, current);
+    QStringList events;
+    TabBarController tabs;
+    auto* episodes = new NavigationController(std::make_unique<RecordingScreen>(&events, "Episodes"));
+    auto* site = new NavigationController(std::make_unique<RecordingScreen>(&events, "Web site"));
+    tabs.addTab(episodes, "Episodes");
+    tabs.addTab(site, "Web site");
+    tabs.addTab(new RecordingScreen(&events, "Hosts"), "Hosts");
+    tabs.resize(480, 640);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QList<QPointer<ScreenController>> pushed;
+    for (const char* name : {"description", "player"}) {
+      auto screen = std::make_unique<RecordingScreen>(&events, name);
+      pushed.append(screen.get());
+      episodes->pushViewController(std::move(screen));
+    }
+    QCOMPARE(episodes->depth(), 3);
+
+    for (int index : clicks) {
+      QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
+    }
+    QCOMPARE(tabs.currentIndex(), current);
+    QCOMPARE(episodes->depth(), depth);
+    QCOMPARE(site->depth(), 1);
+    QVERIFY(episodes->rootViewController() != nullptr);
+    if (depth == 1) {
+      QCOMPARE(episodes->topViewController(), episodes->rootViewController());
+      QCOMPARE(episodes->navigationBar()->titleLabel()->text(), QString("Episodes"));
+      QVERIFY(episodes->navigationBar()->backButton()->isHidden());
+      QVERIFY(QTest::qWaitFor([&] { return pushed[0].isNull() && pushed[1].isNull(); }, 2000));
+    } else {
+      QCOMPARE(episodes->topViewController(), pushed[1].data());
+      QVERIFY(!pushed[0].isNull());
+    }
+  }
+
   void tabs_are_named_by_their_titles() {
     TabBarController tabs;
     for (const char* title : {"Episodes", "Web site", "Hosts"}) {

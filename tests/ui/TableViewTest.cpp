@@ -297,6 +297,48 @@ class TableViewTest final : public QObject {
     QCOMPARE(f.table.viewport()->childAt(150, 320), banner);
   }
 
+  // A scroll is a change of the content offset, and only that: relayouts that leave the offset where it
+  // was tell the delegate nothing.
+  void only_a_moved_offset_is_a_scroll_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("scrolls");
+    QTest::newRow("reload_is_no_scroll") << "reload" << 0;
+    QTest::newRow("resize_is_no_scroll") << "resize" << 0;
+    QTest::newRow("new_row_height_is_no_scroll") << "rowHeight" << 0;
+    QTest::newRow("same_offset_again_is_no_scroll") << "sameOffset" << 0;
+    QTest::newRow("moved_offset_is_one_scroll") << "moveOffset" << 1;
+    QTest::newRow("pull_past_the_top_is_one_scroll") << "pull" << 1;
+    QTest::newRow("scroll_bar_is_one_scroll") << "scrollBar" << 1;
+    QTest::newRow("shrinking_content_moves_the_offset_once") << "shrink" << 1;
+  }
+  void only_a_moved_offset_is_a_scroll() {
+    QFETCH(QString, change);
+    QFETCH(int, scrolls);
+    Fixture f;
+    f.table.setContentOffset(QPoint(0, 400));
+    const int before = f.source.scrolls;
+    if (change == "reload") {
+      f.table.reloadData();
+    } else if (change == "resize") {
+      f.table.resize(320, kViewportHeight + 100);
+    } else if (change == "rowHeight") {
+      f.table.setRowHeight(kRowHeight + 10);
+    } else if (change == "sameOffset") {
+      f.table.setContentOffset(QPoint(0, 400));
+    } else if (change == "moveOffset") {
+      f.table.setContentOffset(QPoint(0, 600));
+    } else if (change == "pull") {
+      f.table.setContentOffset(QPoint(0, -30));
+    } else if (change == "scrollBar") {
+      f.table.verticalScrollBar()->setValue(800);
+    } else if (change == "shrink") {
+      f.source.rowsPerSection = {12};  // two rows more than fit: the offset can be 80 at most
+      f.table.reloadData();
+      QCOMPARE(f.table.contentOffset(), QPoint(0, 2 * kRowHeight));
+    }
+    QCOMPARE(f.source.scrolls - before, scrolls);
+  }
+
   void offset_is_kept_inside_the_content() {
     Fixture f({5});
     f.table.setContentOffset(QPoint(0, 1000));
