@@ -146,7 +146,9 @@ def mail_hands_the_mail_program_a_plain_text_body(suite):
     check("<" not in body and ">" not in body, f"the body carries markup: {body!r}")
     check(body.strip() == f"iOS app version number: {suite.settings.version}",
           f"body {body!r}, expected the blank lines and the version line")
-    check(body.startswith("\n"), f"body {body!r} does not start with the blank lines")
+    # RFC 6068: a body's line breaks travel as CRLF.
+    check(body.startswith("\r\n"), f"body {body!r} does not start with the blank lines")
+    check("\n" not in body.replace("\r\n", ""), f"body {body!r} has line breaks that are not CRLF")
 
 
 @case
