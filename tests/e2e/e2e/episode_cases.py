@@ -65,10 +65,21 @@ def link_followed_from_the_description_runs_the_pages_scripts(suite):
     run = suite.launch(feeds.show_feed(suite.settings.origin))
     screen.click(run.row(FIRST), where=(0.2, 0.3))
     page = run.wait_for("Description", "filler")
-    # The description's link is a block taller than the screen: a click in the page's lower half follows it.
-    time.sleep(3)
-    screen.click(page, where=(0.5, 0.75))
-    wait_for_request(suite, "/reached.html", "a click on the description's link")
+    # The description's link is a block taller than the screen: a click in the page's lower half follows it,
+    # once the page has been drawn (which the web view does not tell the accessibility bus), so a user
+    # whose click came too early clicks again.
+    for attempt in range(5):
+        time.sleep(2)
+        screen.click(page, where=(0.5, 0.75))
+        try:
+            wait_until("the reached page", lambda: "GET /reached.html" in suite.host.requests(), timeout=4)
+            break
+        except SuiteError:
+            continue
+    wait_for_request(suite, "/reached.html", "clicks on the description's link")
+    # The description was drawn and followed, so its own script had its chance: it must not have run.
+    ran = [r for r in suite.host.requests() if "description-script-ran" in r]
+    check(not ran, f"the description page ran its script: {ran}")
     try:
         wait_until("the reached page's script to run", lambda: any(
             r.startswith("GET /script-ran.png") for r in suite.host.requests()), timeout=10)
