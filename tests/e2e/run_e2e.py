@@ -92,8 +92,14 @@ def main():
         work.mkdir(parents=True)
     # The accessibility library finds its bus when first loaded, so the cases load once the bus is up.
     launcher = start_accessibility_bus()
-    cases = chosen(load_cases(), args.patterns)
-    from e2e.session import Suite
+    try:
+        cases = chosen(load_cases(), args.patterns)
+        from e2e.session import Suite
+    except ImportError as error:
+        launcher.terminate()
+        print(f"e2e: cannot run: {error} (scripts/install-deps installs python3-pyatspi for {sys.executable})")
+        print("0 passed, 1 failed")
+        return 1
     host = None
     passed = failed = 0
     try:
