@@ -213,6 +213,19 @@ def banner_click_opens_the_site_and_no_episode(suite):
     check(run.find("Description", "filler") is None, "the banner click also opened an episode's description")
 
 
+@case_table({"return": "Return", "space": "space"})
+def banner_key_opens_the_site_and_no_episode(suite, key):
+    run = suite.launch(feeds.long_feed(suite.settings.origin, 40), handlers=["http"])
+    run.wait_for_rows()
+    banner = run.wait_for("Advertisement")
+    time.sleep(1.5)  # the house ad loads and fades in
+    screen.key(banner, key)
+    opened = wait_until(f"{key} on the banner to open the site", lambda: run.home.opened("http"))
+    check(opened == [suite.settings.site_address], f"the banner opened {opened}")
+    time.sleep(1.0)
+    check(run.find("Description", "filler") is None, f"{key} on the banner also opened an episode's description")
+
+
 @case_table({"phone": [], "pad": ["--idiom", "pad"]})
 def banner_stands_at_its_set_up_place_before_the_first_scroll(suite, arguments):
     run = suite.launch(feeds.long_feed(suite.settings.origin, 40), arguments=arguments)
