@@ -21,37 +21,81 @@ constexpr std::size_t kMaxRun = std::size_t{1} << 30;
 // attributes; no real feed has a token near this size.
 constexpr std::size_t kMaxTokenBytes = std::size_t{4} << 20;
 
+// The stage for text runs: room for a long description, so that most texts reach their buffer in one piece.
+constexpr std::size_t kStageBytes = 64 * 1024;
+
+// Runs of text up to this size are copied in place: most are a few bytes (every entity reference is one
+// run), where a call to memcpy costs more than the copy.
+constexpr std::size_t kShortRun = 16;
+
 FeedReader& readerOf(void* userData) {
   return *static_cast<FeedReader*>(userData);
 }
 
-void XMLCALL onStart(void* userData, const XML_Char* name, const XML_Char** attributes) {
-  readerOf(userData).didStartElement(name, attributes);
+template <typename Word>
+void copyWords(char* to, const char* from, std::size_t size) {
+  // Both words are read before either is written; they overlap when size < 2 * sizeof(Word).
+  Word head;
+  Word tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
 }
 
-void XMLCALL onCharacters(void* userData, const XML_Char* text, int length) {
-  readerOf(userData).foundCharacters(std::string_view(text, static_cast<std::size_t>(length)));
-}
-
-void XMLCALL onEnd(void* userData, const XML_Char* name) {
-  readerOf(userData).didEndElement(name);
+// Copies at most kShortRun bytes.
+void copyShortRun(char* to, const char* from, std::size_t size) {
+  if (size >= 8) {
+    copyWords<std::uint64_t>(to, from, size);
+  } else if (size >= 4) {
+    copyWords<std::uint32_t>(to, from, size);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
 }
 
 }  // namespace
+
+struct FeedReader::Handlers {
+  static void XMLCALL start(void* userData, const XML_Char* name, const XML_Char** attributes) {
+    readerOf(userData).didStartElement(name, attributes);
+  }
+
+  // Called for every run of text: a short run that fits the stage is only copied there.
+  static void XMLCALL characters(void* userData, const XML_Char* text, int length) {
+    FeedReader& reader = readerOf(userData);
+    const auto size = static_cast<std::size_t>(length);
+    char* const at = reader.staged_;
+    if (size <= kShortRun && size <= static_cast<std::size_t>(reader.stageEnd_ - at)) {
+      copyShortRun(at, text, size);
+      reader.staged_ = at + size;
+      return;
+    }
+    reader.foundCharacters(std::string_view(text, size));
+  }
+
+  static void XMLCALL end(void* userData, const XML_Char* name) { readerOf(userData).didEndElement(name); }
+};
 
 void FeedReader::ParserDeleter::operator()(XML_ParserStruct* parser) const {
   XML_ParserFree(parser);
 }
 
 FeedReader::FeedReader(std::function<void()> onEndDocument)
-    : onEndDocument_(std::move(onEndDocument)), parser_(XML_ParserCreate(nullptr)) {
+    : onEndDocument_(std::move(onEndDocument)),
+      parser_(XML_ParserCreate(nullptr)),
+      stage_(std::make_unique_for_overwrite<char[]>(kStageBytes)),
+      staged_(stage_.get()),
+      stageEnd_(staged_) {
   XML_Parser parser = parser_.get();
   if (parser == nullptr) {
     throw std::bad_alloc();
   }
   XML_SetUserData(parser, this);
-  XML_SetElementHandler(parser, onStart, onEnd);
-  XML_SetCharacterDataHandler(parser, onCharacters);
+  XML_SetElementHandler(parser, Handlers::start, Handlers::end);
+  XML_SetCharacterDataHandler(parser, Handlers::characters);
   // No external entity handler is set, so external entities are never loaded; the external DTD subset and
   // parameter entities are not parsed either.
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -69,15 +113,19 @@ bool FeedReader::parse(std::string_view bytes) {
   if (done_) {
     return false;
   }
+  bool more = true;
   if (held_.empty()) {
-    return feed(bytes);
+    more = feed(bytes);
+  } else {
+    held_.append(bytes);
+    if (!holdsBack(held_.size(), unfinishedBytes())) {
+      const std::string waiting = std::exchange(held_, {});
+      more = feed(waiting);
+    }
   }
-  held_.append(bytes);
-  if (holdsBack(held_.size(), unfinishedBytes())) {
-    return true;
-  }
-  const std::string waiting = std::exchange(held_, {});
-  return feed(waiting);
+  // The records show all text read so far.
+  flushStage();
+  return more;
 }
 
 bool FeedReader::feed(std::string_view bytes) {
@@ -162,6 +210,7 @@ bool FeedReader::stop(bool finished, std::string_view why) {
 // A text grown by appends holds up to twice its size; nothing appends to it once its item has ended, and a
 // list of thousands of records keeps every one for the life of the app.
 void FeedReader::settleBuffers() {
+  stopStaging();
   for (std::shared_ptr<std::string>* buffer : {&title_, &link_, &date_, &desc_}) {
     if (*buffer) {
       (*buffer)->shrink_to_fit();
@@ -186,7 +235,8 @@ std::vector<Episode> FeedReader::takeSettled() {
 }
 
 void FeedReader::didStartElement(std::string_view name, const char* const* attributes) {
-  element_.assign(name);
+  stopStaging();
+  enclosureLast_ = name == "enclosure";
   if (name == "title") {
     elementText_ = Text::Title;
   } else if (name == "link") {
@@ -204,7 +254,7 @@ void FeedReader::didStartElement(std::string_view name, const char* const* attri
     item_.emplace();
     settleBuffers();
     sharedFrom_ = kNone;
-  } else if (name == "enclosure") {
+  } else if (enclosureLast_) {
     mp3_.reset();
     for (const char* const* attribute = attributes; attribute != nullptr && *attribute != nullptr;
          attribute += 2) {
@@ -215,22 +265,55 @@ void FeedReader::didStartElement(std::string_view name, const char* const* attri
   }
 }
 
-void FeedReader::foundCharacters(std::string_view text) {
+// Reached for runs that are not short, and when the stage has no room: text goes elsewhere now, or the stage
+// is full. Kept out of line, so that the path for short runs calls nothing and saves no registers.
+[[gnu::noinline]] void FeedReader::foundCharacters(std::string_view text) {
+  if (text.size() <= static_cast<std::size_t>(stageEnd_ - staged_)) {
+    std::memcpy(staged_, text.data(), text.size());
+    staged_ += text.size();
+    return;
+  }
+  flushStage();
   if (elementText_ == Text::None || !item_) {
     return;
   }
-  std::shared_ptr<std::string>& target = buffer(elementText_);
-  if (!target) {
-    target = std::make_shared<std::string>();
-    // Records that ended before the buffer existed hold an empty text; from now on they hold this one.
-    if (sharedFrom_ != kNone) {
-      SharedText Episode::*value = field(elementText_);
-      for (std::size_t index = sharedFrom_; index < feeds_.size(); ++index) {
-        feeds_[index].*value = SharedText(target);
-      }
+  stagedText_ = elementText_;
+  stageEnd_ = stage_.get() + kStageBytes;
+  if (text.size() > kStageBytes) {
+    append(stagedText_, text);
+    return;
+  }
+  std::memcpy(staged_, text.data(), text.size());
+  staged_ += text.size();
+}
+
+void FeedReader::append(Text text, std::string_view bytes) {
+  std::shared_ptr<std::string>& target = buffer(text);
+  if (target) {
+    target->append(bytes);
+    return;
+  }
+  target = std::make_shared<std::string>(bytes);
+  // Records that ended before the buffer existed hold an empty text; from now on they hold this one.
+  if (sharedFrom_ != kNone) {
+    SharedText Episode::*value = field(text);
+    for (std::size_t index = sharedFrom_; index < feeds_.size(); ++index) {
+      feeds_[index].*value = SharedText(target);
     }
   }
-  target->append(text);
+}
+
+void FeedReader::flushStage() {
+  if (staged_ != stage_.get()) {
+    append(stagedText_, std::string_view(stage_.get(), static_cast<std::size_t>(staged_ - stage_.get())));
+    staged_ = stage_.get();
+  }
+}
+
+void FeedReader::stopStaging() {
+  flushStage();
+  stagedText_ = Text::None;
+  stageEnd_ = staged_;
 }
 
 void FeedReader::didEndElement(std::string_view name) {
@@ -246,7 +329,7 @@ void FeedReader::didEndElement(std::string_view name) {
     if (sharedFrom_ == kNone) {
       sharedFrom_ = feeds_.size() - 1;
     }
-  } else if (element_ == "enclosure" && item_) {
+  } else if (enclosureLast_ && item_) {
     item_->mp3 = mp3_;
   }
 }

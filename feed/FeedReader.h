@@ -49,20 +49,26 @@ class FeedReader final {
   // Hands over the settled records and forgets them, for callers that stream the records onwards.
   std::vector<Episode> takeSettled();
 
-  // The parser's event handlers. attributes: name, value, name, value, ..., nullptr.
-  void didStartElement(std::string_view name, const char* const* attributes);
-  void foundCharacters(std::string_view text);
-  void didEndElement(std::string_view name);
-  void parserDidEndDocument();
-
  private:
   enum class Text { None, Title, Link, Description, PubDate };
   struct ParserDeleter {
     void operator()(XML_ParserStruct* parser) const;
   };
+  // The parser's callbacks.
+  struct Handlers;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  // The parser's events. attributes: name, value, name, value, ..., nullptr.
+  void didStartElement(std::string_view name, const char* const* attributes);
+  void foundCharacters(std::string_view text);
+  void didEndElement(std::string_view name);
+  void parserDidEndDocument();
+
   std::shared_ptr<std::string>& buffer(Text text);
+  void append(Text text, std::string_view bytes);
+  // Hands the staged bytes to their buffer; stopStaging also makes the next text take the slow way.
+  void flushStage();
+  void stopStaging();
   static SharedText Episode::*field(Text text);
   bool feed(std::string_view bytes);
   // Whether waiting bytes are kept from the parser until more arrive, given the bytes it holds unfinished.
@@ -79,8 +85,8 @@ class FeedReader final {
   std::uint64_t parsedBytes_ = 0;
   std::string held_;
   std::vector<Episode> feeds_;
-  // Name of the most recently started element; never cleared at an element's end.
-  std::string element_;
+  // Whether the most recently started element is an enclosure; not cleared at an element's end.
+  bool enclosureLast_ = false;
   Text elementText_ = Text::None;
   // The record under construction; holds its "mp3" until the item ends.
   std::optional<Episode> item_;
@@ -93,6 +99,14 @@ class FeedReader final {
   std::size_t sharedFrom_ = kNone;
   // The enclosure address; absent when the enclosure has no "url".
   std::optional<SharedText> mp3_;
+  // Text of stagedText_ not yet in its buffer. The parser reports text in runs of a few bytes (every
+  // entity reference is one), and appending each to a shared string cost more than parsing it; runs are
+  // copied here and reach the buffer at once, which then also holds them at their size. The stage has
+  // room (stageEnd_ > staged_) only while text goes to stagedText_.
+  std::unique_ptr<char[]> stage_;
+  char* staged_ = nullptr;
+  char* stageEnd_ = nullptr;
+  Text stagedText_ = Text::None;
   bool done_ = false;
   std::optional<FeedParseProblem> problem_;
 };

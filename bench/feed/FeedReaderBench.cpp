@@ -74,7 +74,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     for (const char* name : {"RawExpat", "RawExpatSliced"}) {
       const auto raw = times_.find(name);
       if (raw != times_.end() && reader != times_.end() && raw->second.first > 0) {
-        std::printf("reader / %s: %.2fx real time, %.2fx CPU time (goal <= 1.30x)\n", name,
+        std::printf("reader / %s: %.2fx real time, %.2fx CPU time (goal <= 1.15x)\n", name,
                     reader->second.first / raw->second.first, reader->second.second / raw->second.second);
       }
     }

@@ -230,6 +230,53 @@ TEST_F(FeedReaderTest, NestedItemEndsHoldOneText) {
   EXPECT_EQ(feeds.back().title, "Next");
 }
 
+struct LongTextRow {
+  std::string name;
+  // The text as written in the document, and as read.
+  std::string written;
+  std::string read;
+};
+
+LongTextRow repeated(std::string name, std::string_view written, std::string_view read, int times) {
+  LongTextRow row{std::move(name), {}, {}};
+  for (int index = 0; index < times; ++index) {
+    row.written += written;
+    row.read += read;
+  }
+  return row;
+}
+
+class FeedReaderLongTextTest : public testing::TestWithParam<LongTextRow> {};
+
+// Texts far longer than any single run the parser reports, made of thousands of short runs (entity
+// references) or of long ones, come out whole and in order however the bytes arrive, beside the other texts
+// of their item and the text after its end.
+TEST_P(FeedReaderLongTextTest, ReadsLongTextWhole) {
+  const LongTextRow& row = GetParam();
+  const std::string document = "<rss><channel><item><title>A</title><description>" + row.written +
+                               "</description><title>B</title><pubDate>" + row.written + "</pubDate></item>" +
+                               row.written + "<item><title>Next</title></item></channel></rss>";
+  for (const std::size_t chunkSize : {std::size_t{0}, std::size_t{7}, std::size_t{16 * 1024}}) {
+    SCOPED_TRACE(chunkSize);
+    const Outcome outcome = readDocument(document, chunkSize);
+    ASSERT_FALSE(outcome.broken);
+    ASSERT_EQ(outcome.feeds.size(), 2u);
+    const Episode& first = outcome.feeds.front();
+    EXPECT_EQ(first.title, "AB");
+    EXPECT_TRUE(first.description == row.read) << "description of " << first.description.size() << " bytes";
+    EXPECT_TRUE(first.pubDate == row.read + row.read) << "pubDate of " << first.pubDate.size() << " bytes";
+    EXPECT_EQ(outcome.feeds.back().title, "Next");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LongTexts, FeedReaderLongTextTest,
+                         testing::Values(repeated("entity_references_200_kib", "&amp;x&#233;&lt;",
+                                                  "&x\xc3\xa9<", 40000),
+                                         repeated("plain_text_200_kib", "plain text ", "plain text ", 20000),
+                                         repeated("long_and_short_runs", std::string(70000, 'r') + "&quot;\n",
+                                                  std::string(70000, 'r') + "\"\n", 4)),
+                         [](const testing::TestParamInfo<LongTextRow>& row) { return row.param.name; });
+
 struct TokenRow {
   std::string name;
   // The document around one giant token; "@" marks where the token's filler goes.

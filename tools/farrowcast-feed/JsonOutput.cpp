@@ -1,22 +1,75 @@
 #include "tools/farrowcast-feed/JsonOutput.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace farrowcast {
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+// The high bit of each byte of word below limit (at most 0x80), and perhaps of bytes after the first such
+// byte; none when there is no such byte.
+constexpr std::uint64_t bytesBelow(std::uint64_t word, std::uint64_t limit) {
+  return (word - kOnes * limit) & ~word & kHighs;
+}
+
+// Marks bytes that need an escape: a control character, '"' or '\\'. The lowest mark is the first such byte
+// of the word; values are mostly plain text, which this passes over a word at a time.
+constexpr std::uint64_t escapeMarks(std::uint64_t word) {
+  return bytesBelow(word, 0x20) | bytesBelow(word ^ (kOnes * '"'), 1) | bytesBelow(word ^ (kOnes * '\\'), 1);
+}
+
+constexpr bool needsEscape(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\';
+}
+
+}  // namespace
+
+JsonOutput::JsonOutput(std::FILE* stream) : stream_(stream) {
+  pending_.reserve(kBlock);
+}
+
+JsonOutput::~JsonOutput() {
+  drain();
+}
 
 void JsonOutput::raw(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream_);
+  pending_.append(text);
+  if (pending_.size() >= kBlock) {
+    drain();
+  }
 }
 
 void JsonOutput::string(std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::fputc('"', stream_);
+  pending_ += '"';
   std::size_t start = 0;
-  for (std::size_t index = 0; index < value.size(); ++index) {
+  std::size_t index = 0;
+  while (index < value.size()) {
+    if (value.size() - index >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, value.data() + index, sizeof word);
+      const std::uint64_t marks = escapeMarks(word);
+      if (marks == 0) {
+        index += sizeof word;
+        continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) {
+        index += static_cast<std::size_t>(std::countr_zero(marks) / 8);
+      }
+    }
     const auto byte = static_cast<unsigned char>(value[index]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+    if (!needsEscape(byte)) {
+      ++index;
       continue;
     }
     raw(value.substr(start, index - start));
-    start = index + 1;
+    start = ++index;
     switch (byte) {
       case '"':
         raw("\\\"");
@@ -40,10 +93,16 @@ void JsonOutput::string(std::string_view value) {
     }
   }
   raw(value.substr(start));
-  std::fputc('"', stream_);
+  raw("\"");
+}
+
+void JsonOutput::drain() {
+  std::fwrite(pending_.data(), 1, pending_.size(), stream_);
+  pending_.clear();
 }
 
 bool JsonOutput::flush() {
+  drain();
   return std::fflush(stream_) == 0 && !std::ferror(stream_);
 }
 

@@ -36,6 +36,10 @@ foreach(document ${documents})
   check_run(${name} 0 ${GOLDEN_DIR}/${name}.json ${TOOL} ${document})
 endforeach()
 
+# Every byte that needs an escape, at every position in a value's 8-byte words and in its last bytes.
+check_run(escapes_at_every_word_offset 0 ${HERE}/escapes_at_every_word_offset.json
+          ${TOOL} ${HERE}/escapes_at_every_word_offset.xml)
+
 # The list rows: titles as collected, dates converted in the given locale and zone, null when not a date.
 check_run(list_rows 0 ${HERE}/list_rows.json
           ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C LANG=C ${TOOL} --list ${GOLDEN_DIR}/pubdate_last_child_keeps_text_after_item_end.xml)
