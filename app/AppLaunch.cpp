@@ -194,8 +194,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
     // rather than carrying them for the life of the process.
     ::malloc_trim(0);
     if (TerminationSignals::pending() == 0) {
-      WindowGeometry(QString::fromStdString(folders.config.string()))
-          .restore(*window, defaultWindowSize(options.idiom));
+      WindowGeometry(folders.config).restore(*window, defaultWindowSize(options.idiom));
       if (!options.screenshotFile.isEmpty()) {
         screenshot = screenshotOnceShown(*window, options.screenshotFile);  // watching before the first paint
       }
@@ -210,7 +209,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
 
   QObject::connect(&terminationSignals, &TerminationSignals::received, &application, &QCoreApplication::quit);
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&] {
-    WindowGeometry(QString::fromStdString(folders.config.string())).save(*window);
+    WindowGeometry(folders.config).save(*window);
     delegate.applicationWillTerminate(registration);
   });
   QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&](Qt::ApplicationState state) {

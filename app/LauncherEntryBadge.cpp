@@ -16,9 +16,12 @@ std::int64_t LauncherEntryBadge::badgeNumber() const {
 
 void LauncherEntryBadge::setBadgeNumber(std::int64_t number) {
   kept_.setBadgeNumber(number);
-  QMetaObject::invokeMethod(this, [this, number] {
-    publish(number);
-    emit badgeNumberChanged(number);
+  // What is shown is the number kept when the event loop gets to it: changes from several threads may
+  // arrive here in another order than they were kept, and the last one shown must be the one kept.
+  QMetaObject::invokeMethod(this, [this] {
+    const std::int64_t current = badgeNumber();
+    publish(current);
+    emit badgeNumberChanged(current);
   });
 }
 

@@ -114,6 +114,26 @@ const char* typeName(const nlohmann::json& value) {
   }
 }
 
+// A value left out while parsing leaves a placeholder where an object held it (a list's own are removed by
+// the parser). Only the levels around the values left out whole can hold one.
+void eraseLeftOut(nlohmann::json& value, std::size_t depth) {
+  if (!value.is_object() && !value.is_array())
+    return;
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end();) {
+      if (it->is_discarded()) {
+        it = value.erase(it);
+        continue;
+      }
+      ++it;
+    }
+  }
+  if (depth + 1 < ReplyReader::kWholeValueDepth) {
+    for (auto& item : value)
+      eraseLeftOut(item, depth + 1);
+  }
+}
+
 struct ConverterCloser {
   void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
@@ -216,26 +236,42 @@ CommandOutcome ReplyReader::readJson(const std::string& text) const {
   nlohmann::json reply;
   std::string readerError;
   bool tooDeep = false;
+  bool heldValueCut = false;
   // Lists and objects past the limit are left out as they are met, so no deep tree is ever built; the
-  // parse still runs to the end, without recursion, to report a syntax error as such.
-  const nlohmann::json::parser_callback_t refuseDeep =
-      [&tooDeep](int depth, nlohmann::json::parse_event_t event, const nlohmann::json&) {
-        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                           event == nlohmann::json::parse_event_t::array_start;
+  // parse still runs to the end, without recursion, to report a syntax error as such. The value at
+  // kWholeValueDepth that held one goes with it, so that no value is handed on cut.
+  const nlohmann::json::parser_callback_t leaveOutDeep = [&](int depth, nlohmann::json::parse_event_t event,
+                                                             const nlohmann::json&) {
+    using Event = nlohmann::json::parse_event_t;
+    const auto level = static_cast<std::size_t>(depth);
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
         // `depth` counts the lists and objects around the one that opens.
-        if (!opens || static_cast<std::size_t>(depth) < kMaximumNesting)
+        if (level == kWholeValueDepth)
+          heldValueCut = false;
+        if (level < kMaximumNesting)
           return true;
         tooDeep = true;
+        heldValueCut = true;
         return false;
-      };
+      case Event::object_end:
+      case Event::array_end:
+        // Here `depth` counts those around the one that closes.
+        return !(level == kWholeValueDepth && heldValueCut);
+      default:
+        return true;
+    }
+  };
   try {
-    reply = nlohmann::json::parse(text, refuseDeep);
+    reply = nlohmann::json::parse(text, leaveOutDeep);
   } catch (const nlohmann::json::exception& error) {  // syntax, and numbers out of range
     readerError = error.what();
   }
   if (readerError.empty() && tooDeep) {
-    readerError =
-        "The reply has lists and objects nested more than " + NumberText::integer(kMaximumNesting) + " deep";
+    eraseLeftOut(reply, 0);
+    log_.write("Left out of the reply a value with lists and objects nested more than " +
+               NumberText::integer(kMaximumNesting) + " deep");
   }
   if (readerError.empty() && !reply.is_object() && !reply.is_array())
     readerError =

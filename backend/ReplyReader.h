@@ -16,11 +16,16 @@ class Log;
 // logic: no network, no threads of its own; safe to use from several threads at once.
 class ReplyReader final {
  public:
-  // How deeply lists and objects may nest in a reply; a deeper one is refused as unreadable while it is
-  // parsed, before any of it is built, so that nothing that walks a reply later can run out of stack.
+  // How deeply lists and objects may nest in a reply. A deeper one is left out while the reply is parsed,
+  // before any of it is built, so that nothing that walks a reply later can run out of stack; the rest of
+  // the reply is read (a save's identifier and times among it).
   // Room for the deepest value a record keeps (64) inside a save reply's object, its "result" and that
   // result's "data"; the push layer, which knows both, checks that they agree.
   static constexpr std::size_t kMaximumNesting = 67;
+  // The level of the values left out whole when they hold one nested too deeply (in a save reply, the
+  // fields of the result's "data"), rather than handed on cut; the levels around them only lose that
+  // member.
+  static constexpr std::size_t kWholeValueDepth = 3;
 
   explicit ReplyReader(Log& log) : log_(log) {}
 

@@ -22,7 +22,8 @@ class FeedCache final {
  public:
   explicit FeedCache(std::filesystem::path folder);
 
-  // The copy kept for address; nothing when there is none, it belongs to another address or is damaged.
+  // The copy kept for address; nothing when there is none, it belongs to another address, it is damaged
+  // (its body is not the length and digest kept with it) or its file or folder is not the user's alone.
   std::optional<CachedFeed> load(const std::string& address) const;
   // Keeps feed for address in place of any earlier copy. Returns the failure's description, or nothing.
   std::optional<std::string> store(const std::string& address, const CachedFeed& feed) const;

@@ -60,17 +60,6 @@ std::optional<BackendError> mergeResult(RecordSaveAccess& record, const nlohmann
     error.message = "The reply to a save carried no record.";
     return error;
   }
-  if (const auto data = result.find("data"); data != result.end() && data->is_object()) {
-    for (const auto& [key, value] : data->items()) {
-      if (record_value::nestingDepth(value) > record_value::kMaximumNesting) {
-        // Kept, it could not be stored and read again; nothing of the reply is taken.
-        BackendError error;
-        error.code = 0;
-        error.message = "The reply to a save carried a value nested too deeply.";
-        return error;
-      }
-    }
-  }
   record.confirmFirstChangeSet();
 
   std::optional<UtcTime> replyCreated;
@@ -97,8 +86,10 @@ std::optional<BackendError> mergeResult(RecordSaveAccess& record, const nlohmann
       } else if (key == "updatedAt") {
         if (auto time = timeFrom(value, UtcTimeForm::kMilliseconds))
           replyUpdated = time;
-      } else {
-        // "ACL" among them: the record's access list as the backend keeps it.
+      } else if (record_value::nestingDepth(value) <= record_value::kMaximumNesting) {
+        // "ACL" among them: the record's access list as the backend keeps it. A value nested deeper could
+        // not be stored and read again: only it is left out, and the identifier and times still count, so
+        // that the next launch updates the object made rather than making another.
         record.setConfirmedValue(key, value);
       }
     }

@@ -25,7 +25,8 @@ nlohmann::json encodeChange(const FieldChange& change);
 // "create" with every field the record holds once the changes are applied.
 BackendCommand buildCommand(const RecordSaveAccess& record, const ChangeSet& changes, UuidGenerator& uuids);
 // Confirms the first pending change set and takes the identifier, times and reported values from the
-// result. A result that is not a dictionary confirms nothing and gives the error to fail the save with.
+// result, leaving out a reported value nested deeper than a record holds. A result that is not a dictionary
+// confirms nothing and gives the error to fail the save with.
 std::optional<BackendError> mergeResult(RecordSaveAccess& record, const nlohmann::json& result);
 // Before a record without a backend identifier is created: takes the identifier of the record another
 // launch stored meanwhile, when that one is for the same installation.

@@ -22,7 +22,7 @@ void DescriptionViewController::loadView() {
 
 void DescriptionViewController::viewDidLoad() {
   ScreenController::viewDidLoad();
-  ui_->webView->setOpenService(&services_.openService);
+  ui_->webView->setServices(&services_.openService, &services_.log);
   const std::string page = DescriptionPage::compose(description_.toStdString());
   ui_->webView->loadHTMLString(QString::fromStdString(page));
 }

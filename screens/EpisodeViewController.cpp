@@ -22,7 +22,7 @@ void EpisodeViewController::loadView() {
 
 void EpisodeViewController::viewDidLoad() {
   ScreenController::viewDidLoad();
-  ui_->webView->setOpenService(&services_.openService);
+  ui_->webView->setServices(&services_.openService, &services_.log);
   if (url_) {
     ui_->webView->loadRequest(webRequestUrl(url_->toStdString()));
   }

@@ -18,7 +18,21 @@ bool mayStandInUrl(char c) {
   return kAllowed.find(c) != std::string_view::npos;
 }
 
+bool isControlOrBlank(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
 }  // namespace
+
+std::string_view UrlEscaping::trimEnds(std::string_view address) {
+  while (!address.empty() && isControlOrBlank(address.front())) {
+    address.remove_prefix(1);
+  }
+  while (!address.empty() && isControlOrBlank(address.back())) {
+    address.remove_suffix(1);
+  }
+  return address;
+}
 
 std::string UrlEscaping::addPercentEscapes(std::string_view address) {
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -13,6 +13,10 @@ class UrlEscaping final {
   UrlEscaping() = delete;
 
   static std::string addPercentEscapes(std::string_view address);
+  // The address without the control characters and blanks (bytes up to U+0020) at its ends, as a
+  // browser's URL parser drops them: a feed written with indentation leaves a line end and blanks after
+  // its addresses. Characters inside stay.
+  static std::string_view trimEnds(std::string_view address);
 };
 
 }  // namespace farrowcast

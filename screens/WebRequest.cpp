@@ -5,7 +5,7 @@
 namespace farrowcast {
 
 QUrl webRequestUrl(std::string_view address) {
-  const std::string escaped = UrlEscaping::addPercentEscapes(address);
+  const std::string escaped = UrlEscaping::addPercentEscapes(UrlEscaping::trimEnds(address));
   QUrl url(QString::fromStdString(escaped), QUrl::StrictMode);
   return url.isValid() ? url : QUrl();
 }

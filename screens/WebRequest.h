@@ -5,8 +5,8 @@
 
 namespace farrowcast {
 
-// The address a web screen asks its view to load: escaped for use in a URL (UrlEscaping), then parsed
-// strictly; an empty URL when the text makes no valid URL even then.
+// The address a web screen asks its view to load: trimmed at its ends and escaped for use in a URL
+// (UrlEscaping), then parsed strictly; an empty URL when the text makes no valid URL even then.
 QUrl webRequestUrl(std::string_view address);
 
 }  // namespace farrowcast

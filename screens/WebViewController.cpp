@@ -22,7 +22,7 @@ void WebViewController::loadView() {
 
 void WebViewController::viewDidLoad() {
   ScreenController::viewDidLoad();
-  ui_->webView->setOpenService(&services_.openService);
+  ui_->webView->setServices(&services_.openService, &services_.log);
   ui_->webView->loadRequest(webRequestUrl(services_.showSiteAddress));
 }
 

@@ -6,8 +6,9 @@ namespace farrowcast {
 
 class OpenService;
 
-// Stands in for a window a page asked for: it hands the first address it is sent to the open service,
-// loads nothing itself and deletes itself.
+// Stands in for a window a page asked for in answer to the user's press: it hands the first address it is
+// sent to the open service when a page may hand it out at all (PageAddress), loads nothing itself and
+// deletes itself.
 class NewWindowPage final : public QWebEnginePage {
   Q_OBJECT
 

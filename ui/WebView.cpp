@@ -1,18 +1,20 @@
 #include "ui/WebView.h"
 
+#include <QChildEvent>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "ui/PageAddress.h"
 #include "ui/PageSchemeHandler.h"
+#include "ui/UserActivation.h"
 #include "ui/WebPage.h"
 
 namespace farrowcast {
 
-WebView::WebView(QWidget* parent)
-    : QWebEngineView(parent), page_(new WebPage(QWebEngineProfile::defaultProfile(), this)) {
+WebView::WebView(QWidget* parent) : QWebEngineView(parent), activation_(new UserActivation(this)) {
   setObjectName(QStringLiteral("webView"));
+  page_ = makePage();
   setPage(page_);
-  page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
 }
 
 WebView::~WebView() {
@@ -21,14 +23,23 @@ WebView::~WebView() {
   }
 }
 
-void WebView::setOpenService(OpenService* service) {
-  page_->setOpenService(service);
+WebPage* WebView::makePage() {
+  auto* page = new WebPage(QWebEngineProfile::defaultProfile(), *activation_, this);
+  page->setOpenService(openService_);
+  page->setLog(log_);
+  connect(page, &WebPage::linkFollowed, this, &WebView::followLink, Qt::QueuedConnection);
+  return page;
+}
+
+void WebView::setServices(OpenService* openService, Log* log) {
+  openService_ = openService;
+  log_ = log;
+  page_->setOpenService(openService);
+  page_->setLog(log);
 }
 
 bool WebView::loadRequest(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-      url.host().isEmpty()) {
+  if (!PageAddress::isWeb(url)) {
     return false;
   }
   requested_ = url;
@@ -43,11 +54,38 @@ void WebView::loadHTMLString(const QString& html) {
   }
   QWebEngineSettings* settings = page_->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   composedPage_ = handler->addPage(html);
+  page_->holdComposedPage(composedPage_);
   requested_ = composedPage_;
   load(composedPage_);
+}
+
+void WebView::followLink(const QUrl& url) {
+  // The composed page keeps its scripts off for good; the page the user goes on to is a web page like any
+  // other, in a page of its own.
+  WebPage* composed = page_;
+  page_ = makePage();
+  composed->setParent(nullptr);
+  setPage(page_);
+  composed->deleteLater();
+  PageSchemeHandler::forProfile(page_->profile())->removePage(composedPage_);
+  composedPage_.clear();
+  loadRequest(url);
+}
+
+bool WebView::event(QEvent* event) {
+  // The engine takes input through a child widget that it may replace whenever the page changes.
+  if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+    QMetaObject::invokeMethod(this, &WebView::watchInput, Qt::QueuedConnection);
+  }
+  return QWebEngineView::event(event);
+}
+
+void WebView::watchInput() {
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    activation_->watch(child);
+  }
 }
 
 }  // namespace farrowcast

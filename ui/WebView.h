@@ -5,12 +5,16 @@
 
 namespace farrowcast {
 
+class Log;
 class OpenService;
+class UserActivation;
 class WebPage;
 
 // A web view for the app's screens. It loads only web addresses (http, https); anything else loads
 // nothing, quietly. Pages the app composes load through a scheme of their own, with scripts off and no
-// access to local files. Links that ask for a new window open in the desktop's browser.
+// access to local files, and stay until the user follows a link; the page reached that way is an ordinary
+// web page. Addresses leave the app only through the open service and only in answer to the user's press
+// (WebPage).
 class WebView final : public QWebEngineView {
   Q_OBJECT
 
@@ -18,8 +22,9 @@ class WebView final : public QWebEngineView {
   explicit WebView(QWidget* parent = nullptr);
   ~WebView() override;
 
-  // Not owned; without one, links asking for a new window open nothing.
-  void setOpenService(OpenService* service);
+  // Not owned; both outlive the view. Without an open service nothing leaves the app; without a log the
+  // pages' console messages are dropped.
+  void setServices(OpenService* openService, Log* log);
 
   // Starts loading url when it is an http or https address; false (and nothing loads) otherwise.
   bool loadRequest(const QUrl& url);
@@ -29,8 +34,18 @@ class WebView final : public QWebEngineView {
   // The address last asked for and accepted; empty when none was.
   QUrl requestedUrl() const { return requested_; }
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
-  WebPage* page_;
+  WebPage* makePage();
+  void watchInput();
+  void followLink(const QUrl& url);
+
+  UserActivation* activation_;
+  WebPage* page_ = nullptr;
+  OpenService* openService_ = nullptr;
+  Log* log_ = nullptr;
   QUrl requested_;
   QUrl composedPage_;
 };

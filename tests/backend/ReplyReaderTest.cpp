@@ -168,7 +168,9 @@ std::string writtenOut(const CommandOutcome& outcome) {
 struct NestingRow {
   const char* name;
   std::string body;
-  bool refused;
+  // What the outcome holds, written out: the result of a success, the details of a failure.
+  std::string kept;
+  bool leftOut;  // whether a value was left out for its depth
 };
 
 class ReplyReaderNestingTest : public ::testing::TestWithParam<NestingRow> {
@@ -177,31 +179,24 @@ class ReplyReaderNestingTest : public ::testing::TestWithParam<NestingRow> {
   ReplyReader reader_{log_};
 };
 
-// A reply nested deeper than the reader's limit is refused as unreadable, however deep it goes, with
-// nothing of it kept; one exactly at the limit is read whole.
-TEST_P(ReplyReaderNestingTest, RefusesOnlyWhatIsNestedTooDeeply) {
+constexpr const char* kLeftOut = "Left out of the reply a value with lists and objects nested more than ";
+
+// A list or object nested deeper than the reader's limit is left out, however deep it goes, with the
+// whole value at the reader's third level that held it; everything else of the reply is read, and one
+// exactly at the limit is read whole.
+TEST_P(ReplyReaderNestingTest, LeavesOutOnlyWhatHoldsTooDeepANesting) {
   const NestingRow& row = GetParam();
   const CommandOutcome outcome = reader_.read(reply(200, "application/json", row.body));
   // Whatever the reader hands over can be copied and written out, as the callers and their logs do.
   const CommandOutcome copy = outcome;
-  EXPECT_FALSE(writtenOut(copy).empty());
-  const auto unreadable = log_.linesStartingWith(kDeserializationFailed);
-  if (row.refused) {
-    const auto* error = std::get_if<BackendError>(&outcome);
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->code, 0);
-    EXPECT_EQ(error->message, std::nullopt);
-    EXPECT_FALSE(error->isTemporary());
-    EXPECT_EQ(error->details, nlohmann::json::object());
-    ASSERT_EQ(unreadable.size(), 1u) << testing::PrintToString(log_.lines());
-    EXPECT_NE(
-        unreadable.front().find("nested more than " + std::to_string(ReplyReader::kMaximumNesting) + " deep"),
-        std::string::npos)
-        << unreadable.front();
-    return;
+  EXPECT_EQ(writtenOut(copy), row.kept);
+  EXPECT_TRUE(log_.linesStartingWith(kDeserializationFailed).empty()) << testing::PrintToString(log_.lines());
+  const auto leftOut = log_.linesStartingWith(kLeftOut);
+  EXPECT_EQ(leftOut.size(), row.leftOut ? 1u : 0u) << testing::PrintToString(log_.lines());
+  if (!leftOut.empty()) {
+    EXPECT_EQ(leftOut.front(), kLeftOut + std::to_string(ReplyReader::kMaximumNesting) + " deep");
   }
-  EXPECT_TRUE(unreadable.empty()) << testing::PrintToString(log_.lines());
-  if (const auto* result = std::get_if<BackendCommandResult>(&outcome)) {
+  if (const auto* result = std::get_if<BackendCommandResult>(&outcome); result && !row.leftOut) {
     // The whole tree came through: written out again, it is the text that was sent.
     EXPECT_EQ(nlohmann::json({{"result", result->result}}).dump(), row.body);
     EXPECT_EQ(result->resultText, row.body);
@@ -210,19 +205,42 @@ TEST_P(ReplyReaderNestingTest, RefusesOnlyWhatIsNestedTooDeeply) {
 
 constexpr std::size_t kLimit = ReplyReader::kMaximumNesting;
 
+// A create's reply as the backend sends it, with one reported field nested `depth` deep beside others.
+std::string createReplyWithDeepField(std::size_t depth) {
+  return R"({"result":{"data":{"ACL":{"*":{"read":true}},"createdAt":"2026-12-16T22:41:12.345Z","deep":)" +
+         bareLists(depth) + R"(,"objectId":"Gx8bZ2kq"}}})";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Depths, ReplyReaderNestingTest,
-    ::testing::Values(NestingRow{"ListsAtTheLimitAreRead", resultOfLists(kLimit), false},
-                      NestingRow{"ObjectsAtTheLimitAreRead", resultOfObjects(kLimit), false},
-                      NestingRow{"BareListsAtTheLimitAreParsed", bareLists(kLimit), false},
-                      NestingRow{"ListsOneDeeperAreRefused", resultOfLists(kLimit + 1), true},
-                      NestingRow{"ObjectsOneDeeperAreRefused", resultOfObjects(kLimit + 1), true},
-                      NestingRow{"BareListsOneDeeperAreRefused", bareLists(kLimit + 1), true},
-                      NestingRow{"HundredThousandListsAreRefused", resultOfLists(100'000), true},
-                      NestingRow{"HundredThousandObjectsAreRefused", resultOfObjects(100'000), true},
-                      NestingRow{"HundredThousandBareListsAreRefused", bareLists(100'000), true},
-                      NestingRow{"DeepErrorDetailsAreRefused",
-                                 "{\"code\":1,\"error\":\"e\",\"extra\":" + bareLists(100'000) + "}", true}),
+    ::testing::Values(
+        NestingRow{"ListsAtTheLimitAreRead", resultOfLists(kLimit),
+                   resultOfLists(kLimit).substr(10, 2 * kLimit - 2), false},
+        NestingRow{"ObjectsAtTheLimitAreRead", resultOfObjects(kLimit),
+                   resultOfObjects(kLimit).substr(10, resultOfObjects(kLimit).size() - 11), false},
+        NestingRow{"BareListsAtTheLimitAreParsed", bareLists(kLimit), "{}", false},
+        NestingRow{"ListsOneDeeperLoseTheirThirdLevel", resultOfLists(kLimit + 1), "[[]]", true},
+        NestingRow{"ObjectsOneDeeperLoseTheirThirdLevel", resultOfObjects(kLimit + 1), R"({"a":{}})", true},
+        NestingRow{"BareListsOneDeeperLoseTheirThirdLevel", bareLists(kLimit + 1), "{}", true},
+        NestingRow{"HundredThousandListsLoseTheirThirdLevel", resultOfLists(100'000), "[[]]", true},
+        NestingRow{"HundredThousandObjectsLoseTheirThirdLevel", resultOfObjects(100'000), R"({"a":{}})",
+                   true},
+        NestingRow{"HundredThousandBareListsLoseTheirThirdLevel", bareLists(100'000), "{}", true},
+        NestingRow{"DeepErrorDetailsLoseTheirThirdLevel",
+                   "{\"code\":1,\"error\":\"e\",\"extra\":" + bareLists(100'000) + "}",
+                   R"({"code":1,"error":"e","extra":[[]]})", true},
+        // A record holds values 64 deep: such a field comes through whole.
+        NestingRow{"SaveReplyFieldAsDeepAsARecordHoldsIsRead", createReplyWithDeepField(64),
+                   createReplyWithDeepField(64).substr(10, createReplyWithDeepField(64).size() - 11), false},
+        NestingRow{"SaveReplyKeepsItsIdentifierBesideAFieldOneDeeper", createReplyWithDeepField(65),
+                   R"({"data":{"ACL":{"*":{"read":true}},"createdAt":"2026-12-16T22:41:12.345Z",)"
+                   R"("objectId":"Gx8bZ2kq"}})",
+                   true},
+        NestingRow{"SaveReplyKeepsItsIdentifierBesideAHundredThousandLists",
+                   createReplyWithDeepField(100'000),
+                   R"({"data":{"ACL":{"*":{"read":true}},"createdAt":"2026-12-16T22:41:12.345Z",)"
+                   R"("objectId":"Gx8bZ2kq"}})",
+                   true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class ReplyReaderTest : public ::testing::Test {

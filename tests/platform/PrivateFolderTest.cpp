@@ -116,6 +116,70 @@ INSTANTIATE_TEST_SUITE_P(
                  StoreError::Kind::Failed}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// What others could have placed or changed: a folder or file that is not the user's, or that others can
+// write. Such a folder or file is neither read nor written, and what it holds stays as it was.
+struct StrangerCase {
+  const char* name;
+  bool strangeFolder;  // the folder itself, not only the file in it
+  std::function<bool(const fs::path& folder, const fs::path& value)> make;  // false: cannot be made here
+};
+
+class PrivateFolderStrangerTest : public PrivateFolderTest,
+                                  public ::testing::WithParamInterface<StrangerCase> {};
+
+constexpr uid_t kOtherUser = 65534;
+
+bool giveAway(const fs::path& path) {
+  return ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
+TEST_P(PrivateFolderStrangerTest, NeitherReadNorWritten) {
+  ASSERT_FALSE(folder.replaceFile("value", "kept"));
+  if (!GetParam().make(folder.path(), file("value")))
+    GTEST_SKIP() << "cannot give a file away without privileges";
+  const auto read = folder.readFile("value");
+  ASSERT_TRUE(std::holds_alternative<StoreError>(read)) << std::get<std::string>(read);
+  EXPECT_EQ(std::get<StoreError>(read).kind, StoreError::Kind::Failed);
+  // Replacing puts a file of the user's own in place of a stranger's file, but nothing goes into a
+  // stranger's folder.
+  if (GetParam().strangeFolder) {
+    EXPECT_TRUE(std::holds_alternative<StoreError>(folder.lock("value.lock")));
+    EXPECT_TRUE(folder.replaceFile("value", "new"));
+    EXPECT_TRUE(folder.createFile("other", "new"));
+    EXPECT_TRUE(folder.prepare());
+    EXPECT_EQ(readText(file("value")), "kept");
+    EXPECT_FALSE(fs::exists(file("other")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strangers, PrivateFolderStrangerTest,
+    ::testing::Values(
+        StrangerCase{"FolderOthersCanWrite", true,
+                     [](const fs::path& f, const fs::path&) { return ::chmod(f.c_str(), 0777) == 0; }},
+        StrangerCase{"FolderGroupCanWrite", true,
+                     [](const fs::path& f, const fs::path&) { return ::chmod(f.c_str(), 0770) == 0; }},
+        StrangerCase{"FolderOfAnotherUser", true,
+                     [](const fs::path& f, const fs::path&) { return giveAway(f); }},
+        StrangerCase{"FileOthersCanWrite", false,
+                     [](const fs::path&, const fs::path& v) { return ::chmod(v.c_str(), 0666) == 0; }},
+        StrangerCase{"FileGroupCanWrite", false,
+                     [](const fs::path&, const fs::path& v) { return ::chmod(v.c_str(), 0620) == 0; }},
+        StrangerCase{"FileOfAnotherUser", false,
+                     [](const fs::path&, const fs::path& v) { return giveAway(v); }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A folder of the user's that others cannot write is narrowed to the user alone and used.
+TEST_F(PrivateFolderTest, ReadableFolderIsNarrowed) {
+  fs::create_directories(folder.path());
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_FALSE(folder.replaceFile("value", "text"));
+  EXPECT_EQ(fs::status(folder.path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  const auto read = folder.readFile("value");
+  ASSERT_TRUE(std::holds_alternative<std::string>(read));
+  EXPECT_EQ(std::get<std::string>(read), "text");
+}
+
 // The lock keeps a second holder out until the first lets go, across open descriptions as across
 // processes.
 TEST_F(PrivateFolderTest, LockIsExclusiveUntilReleased) {

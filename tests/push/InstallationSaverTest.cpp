@@ -218,9 +218,9 @@ struct DeepReplyCase {
 
 class DeepReplyTest : public InstallationSaverTest, public ::testing::WithParamInterface<DeepReplyCase> {};
 
-// A reported value as deep as a record holds is kept, stored and read back by the next launch, which
-// then updates; a deeper one fails the save without taking anything of the reply, so the record is
-// stored as before and never holds what it could not write or read again.
+// A reported value as deep as a record holds is kept, stored and read back; a deeper one is left out alone,
+// so the record never holds what it could not write or read again. Either way the identifier is taken and
+// the next launch updates the one object made.
 TEST_P(DeepReplyTest, KeepsOnlyWhatCanBeStoredAndReadBack) {
   const DeepReplyCase& row = GetParam();
   {
@@ -234,15 +234,16 @@ TEST_P(DeepReplyTest, KeepsOnlyWhatCanBeStoredAndReadBack) {
     // Not dumped: the reply's text plays no part in the merge.
     runner.answer(0, BackendCommandResult{std::move(result), "{}"});
     ASSERT_TRUE(ended(outcome));
-    EXPECT_EQ(outcome->succeeded, row.kept);
-    EXPECT_EQ(record->isNew(), !row.kept);
+    EXPECT_TRUE(outcome->succeeded);
+    EXPECT_FALSE(record->isNew());
     EXPECT_EQ(record->confirmedValues().contains("deep"), row.kept);
   }
   auto next = launch();
   const auto loaded = next->registerToken();
-  EXPECT_EQ(loaded->objectId(), row.kept ? std::optional<std::string>("Gx8bZ2kq") : std::nullopt);
+  EXPECT_EQ(loaded->objectId(), "Gx8bZ2kq");
+  EXPECT_EQ(loaded->confirmedValues().contains("deep"), row.kept);
   save(*next, loaded);
-  EXPECT_EQ(sent(1).operation(), row.kept ? "update" : "create");
+  EXPECT_EQ(sent(1).operation(), "update");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DeepReplyTest,

@@ -106,6 +106,30 @@ class ScreenTextsTest final : public QObject {
     QCOMPARE(UrlEscaping::addPercentEscapes(once), once);
   }
 
+  void address_ends_trimmed_data() {
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("trimmed");
+    QTest::newRow("indentation_after_a_pretty_printed_link")
+        << QByteArray("http://show.test/episode.html\n      ") << QByteArray("http://show.test/episode.html");
+    QTest::newRow("blank_before_an_enclosure_address")
+        << QByteArray(" http://show.test/a.mp3") << QByteArray("http://show.test/a.mp3");
+    QTest::newRow("tabs_returns_and_controls_at_both_ends")
+        << QByteArray("\t\r\n\x01 http://show.test/\x1f\x00", 24) << QByteArray("http://show.test/");
+    QTest::newRow("delete_after_is_kept_as_a_browser_keeps_it")
+        << QByteArray("http://show.test/\x1f\x00\x7f", 20) << QByteArray("http://show.test/\x1f\x00\x7f", 20);
+    QTest::newRow("inner_white_space_stays")
+        << QByteArray("\nhttp://show.test/a b\tc\nd \n") << QByteArray("http://show.test/a b\tc\nd");
+    QTest::newRow("non_breaking_space_is_no_control")
+        << QByteArray("http://show.test/\xC2\xA0") << QByteArray("http://show.test/\xC2\xA0");
+    QTest::newRow("only_white_space_gives_nothing") << QByteArray(" \n\t ") << QByteArray("");
+  }
+  void address_ends_trimmed() {
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, trimmed);
+    const std::string_view text(address.constData(), static_cast<std::size_t>(address.size()));
+    QCOMPARE(QByteArray::fromStdString(std::string(UrlEscaping::trimEnds(text))), trimmed);
+  }
+
   void segue_hand_over_data() {
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<int>("senderTag");    // -1: no tag

@@ -2,13 +2,17 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include "feed/FeedReader.h"
 #include "screens/DescriptionViewController.h"
 #include "screens/EpisodeViewController.h"
+#include "screens/SegueHandOver.h"
 #include "screens/WebViewController.h"
 #include "tests/qtsupport/ScreenFixture.h"
+#include "tests/support/PageHost.h"
 #include "ui/WebView.h"
 
 using namespace farrowcast;
+using farrowcast::test::PageHost;
 using farrowcast::test::ScreenFixture;
 
 namespace {
@@ -26,6 +30,35 @@ QString loadedText(WebView& view) {
     done = true;
   });
   return QTest::qWaitFor([&] { return done; }, 10000) ? text : QString();
+}
+
+// An item as a real feed is written: pretty-printed, so a line end and indentation follow every element,
+// and an enclosure address with a blank before it (as in the corpus's leading_space_url.rss).
+std::string prettyPrintedFeed(const PageHost& host) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<rss version=\"2.0\">\n"
+         "  <channel>\n"
+         "    <title>Farrowcast</title>\n"
+         "    <item>\n"
+         "      <title>Episode 1</title>\n"
+         "      <link>" +
+         host.url("/episode.html") +
+         "</link>\n"
+         "      <description>The first one</description>\n"
+         "      <pubDate>Tue, 03 Jun 2014 09:39:21 GMT</pubDate>\n"
+         "      <enclosure url=\" " +
+         host.url("/audio/episode 1.mp3") +
+         "\" type=\"audio/mpeg\"/>\n"
+         "    </item>\n"
+         "  </channel>\n"
+         "</rss>\n";
+}
+
+// The first request target the host saw, once one came.
+std::string firstTarget(const PageHost& host) {
+  (void)QTest::qWaitFor([&] { return !host.targets().empty(); }, 20000);
+  const std::vector<std::string> targets = host.targets();
+  return targets.empty() ? std::string() : targets.front();
 }
 
 }  // namespace
@@ -67,6 +100,51 @@ class WebScreensTest final : public QObject {
     if (requested.isEmpty()) {
       QVERIFY(player.webView()->url().isEmpty() || player.webView()->url() == QUrl("about:blank"));
     }
+  }
+
+  void surrounding_white_space_never_reaches_the_host_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("page_link_followed_by_indentation") << "episodePage" << QByteArray("/episode.html");
+    QTest::newRow("audio_with_a_blank_before_and_one_inside")
+        << "episodePlay" << QByteArray("/audio/episode%201.mp3");
+    QTest::newRow("site_setting_padded_with_tabs_and_line_ends") << "site" << QByteArray("/site/");
+  }
+  void surrounding_white_space_never_reaches_the_host() {
+    QFETCH(QString, screen);
+    QFETCH(QByteArray, target);
+    PageHost host;
+    host.setPage("/episode.html", "<p>page</p>");
+    host.setPage("/audio/episode 1.mp3", "<p>audio</p>");
+    host.setPage("/site/", "<p>site</p>");
+
+    FeedReader reader;
+    QVERIFY(reader.parse(prettyPrintedFeed(host)));
+    QVERIFY(reader.finish());
+    QCOMPARE(reader.feeds().size(), std::size_t(1));
+    // The record keeps the link as collected; only the address the view asks for is trimmed.
+    QVERIFY(QByteArray::fromStdString(reader.feeds().front().link.str()).endsWith("\n      "));
+
+    ScreenServices services = fixture_->services();
+    services.showSiteAddress = "\t " + host.url("/site/") + " \r\n";
+    std::unique_ptr<ScreenController> opened;
+    WebView* view = nullptr;
+    if (screen == "site") {
+      auto site = std::make_unique<WebViewController>(services);
+      site->show();
+      view = site->webView();
+      opened = std::move(site);
+    } else {
+      const auto handOver = SegueHandOver::choose(screen.toStdString(), 0, std::nullopt, reader.feeds());
+      QVERIFY(handOver.has_value());
+      auto player = std::make_unique<EpisodeViewController>(fixture_->services());
+      player->setUrl(QString::fromStdString(handOver->value));
+      player->show();
+      view = player->webView();
+      opened = std::move(player);
+    }
+    QVERIFY(view != nullptr);
+    QCOMPARE(QByteArray::fromStdString(firstTarget(host)), target);
   }
 
   void url_set_after_the_view_loaded_loads_nothing_new() {

@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "feed/FeedCache.h"
@@ -194,6 +201,137 @@ TEST_F(FeedDownloadCacheTest, FeedWithoutValidatorsIsNotKept) {
   EXPECT_EQ(sentIfNoneMatch(), "");
   EXPECT_EQ(again.feeds.size(), 2u);
 }
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The demo show's feed: twenty items, pretty-printed as a real show's feed is.
+std::string demoFeed() {
+  return readBytes(fs::path(FARROWCAST_SOURCE_DIR) / "resources/demo/farrowcast.xml");
+}
+
+// What is left of the kept copy after a damaged one was met.
+enum class Afterwards { KeptWholeAgain, LeftAsItWas };
+
+struct DamageRow {
+  const char* name;
+  // Damages the kept copy (the file "feed" in folder); false when it cannot be done here.
+  std::function<bool(const fs::path& folder, const fs::path& file)> damage;
+  Afterwards afterwards;
+};
+
+class FeedDownloadCacheDamageTest : public FeedDownloadCacheTest,
+                                    public testing::WithParamInterface<DamageRow> {};
+
+constexpr uid_t kOtherUser = 65534;
+
+// A kept copy that does not match its length and digest, or that others could have placed or changed, is
+// not revalidated: the feed is downloaded whole and every episode is read.
+TEST_P(FeedDownloadCacheDamageTest, FeedIsDownloadedWhole) {
+  const std::string feed = demoFeed();
+  publish(feed, "\"v1\"");
+  const Read first = read();
+  ASSERT_FALSE(first.error) << first.error->message;
+  ASSERT_EQ(first.feeds.size(), 20u);
+  const fs::path folder = cache_.path() / "Farrowcast";
+  const fs::path file = folder / "feed";
+  if (!GetParam().damage(folder, file)) {
+    GTEST_SKIP() << "cannot damage the copy that way here";
+  }
+  const std::string damaged = readBytes(file);
+
+  const Read again = read();
+  ASSERT_FALSE(again.error) << again.error->message;
+  EXPECT_EQ(sentIfNoneMatch(), "");
+  EXPECT_EQ(sentIfModifiedSince(), "");
+  EXPECT_EQ(again.feeds, first.feeds);
+  EXPECT_TRUE(again.finished);
+  if (GetParam().afterwards == Afterwards::LeftAsItWas) {
+    EXPECT_EQ(readBytes(file), damaged);
+  } else {
+    const auto kept = FeedCache(folder).load(address());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body, feed);
+    EXPECT_EQ(read().feeds.size(), 20u);
+    EXPECT_EQ(sentIfNoneMatch(), "\"v1\"");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, FeedDownloadCacheDamageTest,
+    testing::Values(
+        DamageRow{"cut_short_body_is_fetched_whole",
+                  [](const fs::path&, const fs::path& file) {
+                    fs::resize_file(file, fs::file_size(file) - 9000);
+                    return true;
+                  },
+                  Afterwards::KeptWholeAgain},
+        DamageRow{"changed_byte_is_fetched_whole",
+                  [](const fs::path&, const fs::path& file) {
+                    std::string bytes = readBytes(file);
+                    bytes[bytes.size() / 2] ^= 0x20;
+                    writeBytes(file, bytes);
+                    return true;
+                  },
+                  Afterwards::KeptWholeAgain},
+        DamageRow{"longer_body_is_fetched_whole",
+                  [](const fs::path&, const fs::path& file) {
+                    writeBytes(file, readBytes(file) + "<!-- more -->\n");
+                    return true;
+                  },
+                  Afterwards::KeptWholeAgain},
+        DamageRow{"copy_kept_without_digest_is_fetched_whole",
+                  [](const fs::path&, const fs::path& file) {
+                    // The layout kept before lengths and digests: validators, then the body.
+                    const std::string bytes = readBytes(file);
+                    std::string_view rest = bytes;
+                    std::string header;
+                    for (int line = 0; line < 6; ++line) {
+                      const auto end = rest.find('\n');
+                      if (line == 0) {
+                        header += "farrowcast feed cache 1\n";
+                      } else if (line < 4) {
+                        header += std::string(rest.substr(0, end + 1));
+                      }
+                      rest.remove_prefix(end + 1);
+                    }
+                    writeBytes(file, header + std::string(rest.substr(0, rest.size() / 3)));
+                    return true;
+                  },
+                  Afterwards::KeptWholeAgain},
+        DamageRow{"garbage_is_fetched_whole",
+                  [](const fs::path&, const fs::path& file) {
+                    writeBytes(file, std::string(5000, '\xff'));
+                    return true;
+                  },
+                  Afterwards::KeptWholeAgain},
+        DamageRow{"file_others_can_write_is_not_read",
+                  [](const fs::path&, const fs::path& file) { return ::chmod(file.c_str(), 0666) == 0; },
+                  Afterwards::KeptWholeAgain},
+        DamageRow{"file_of_another_user_is_not_read",
+                  [](const fs::path&, const fs::path& file) {
+                    return ::chown(file.c_str(), kOtherUser, kOtherUser) == 0;
+                  },
+                  Afterwards::KeptWholeAgain},
+        DamageRow{"folder_others_can_write_is_neither_read_nor_written",
+                  [](const fs::path& folder, const fs::path&) { return ::chmod(folder.c_str(), 0777) == 0; },
+                  Afterwards::LeftAsItWas},
+        DamageRow{"folder_of_another_user_is_neither_read_nor_written",
+                  [](const fs::path& folder, const fs::path&) {
+                    return ::chown(folder.c_str(), kOtherUser, kOtherUser) == 0;
+                  },
+                  Afterwards::LeftAsItWas}),
+    [](const testing::TestParamInfo<DamageRow>& row) { return std::string(row.param.name); });
 
 // The kept copy belongs to its address: another address is fetched without validators.
 TEST_F(FeedDownloadCacheTest, KeptCopyServesOnlyItsAddress) {

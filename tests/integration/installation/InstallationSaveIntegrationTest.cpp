@@ -250,41 +250,39 @@ struct DeepReplyCase {
 class DeepReplyIntegrationTest : public InstallationSaveIntegrationTest,
                                  public ::testing::WithParamInterface<DeepReplyCase> {};
 
-// A save reply reporting a field as deep as a record holds is read and kept; a deeper one, however deep,
-// fails the save without a crash and leaves nothing of the reply on the device, so the next launch
-// creates the record whole.
-TEST_P(DeepReplyIntegrationTest, KeepsWhatARecordHoldsAndNothingDeeper) {
+// A create's reply reporting a field as deep as a record holds is read and kept; a deeper one, however deep,
+// is left out alone without a crash. The identifier is kept either way, so the next launch updates the one
+// object made rather than making a second.
+TEST_P(DeepReplyIntegrationTest, KeepsTheIdentifierAndWhatARecordHolds) {
   const DeepReplyCase& row = GetParam();
   const std::string body =
       R"({"result":{"data":{"objectId":"Gx8bZ2kq","createdAt":"2026-12-16T22:41:12.345Z",)"
       R"("deep":)" +
       std::string(row.depth, '[') + std::string(row.depth, ']') + "}}}";
-  ASSERT_TRUE(server_->addFaults({{"kind", "reply"}, {"body", body}}));
+  // The emulator makes no object for a reply of the test's own: the update is answered the same way.
+  const std::string updated =
+      R"({"result":{"data":{"objectId":"Gx8bZ2kq","updatedAt":"2026-12-17T08:00:00.000Z"}}})";
+  ASSERT_TRUE(server_->addFaults(
+      json::array({{{"kind", "reply"}, {"body", body}}, {{"kind", "reply"}, {"body", updated}}})));
   const json first = launch();
+  EXPECT_EQ(first["succeeded"], true) << first;
+  EXPECT_EQ(first["objectId"], "Gx8bZ2kq");
   const auto stored = InstallationStore(data_.path() / BackendClient::kFolderName,
                                         DevServer::kDemoApplicationId, platformLog_)
                           .loadRecord();
   ASSERT_TRUE(std::holds_alternative<StoredRecord>(stored));
   const StoredRecord& record = std::get<StoredRecord>(stored);
-  if (row.kept) {
-    EXPECT_EQ(first["succeeded"], true) << first;
-    EXPECT_EQ(first["objectId"], "Gx8bZ2kq");
-    EXPECT_EQ(record.objectId, "Gx8bZ2kq");
-    EXPECT_TRUE(record.values.contains("deep"));
-    return;
-  }
-  EXPECT_EQ(first["succeeded"], false) << first;
-  EXPECT_EQ(first["code"], 0);
-  EXPECT_TRUE(first["objectId"].is_null());
-  EXPECT_FALSE(record.objectId);
-  EXPECT_EQ(record.values, json::object());
+  EXPECT_EQ(record.objectId, "Gx8bZ2kq");
+  EXPECT_EQ(record.values.contains("deep"), row.kept);
 
   const json next = launch();
   EXPECT_EQ(next["succeeded"], true) << next;
+  EXPECT_EQ(next["objectId"], "Gx8bZ2kq");
   const json sent = requests();
   ASSERT_EQ(sent.size(), 2u) << sent;
-  EXPECT_EQ(sent[1]["path"], "/2/create");
-  EXPECT_EQ(keysOf(sent[1]["body"]["data"]), kTenFields);
+  EXPECT_EQ(sent[0]["path"], "/2/create");
+  EXPECT_EQ(sent[1]["path"], "/2/update");
+  EXPECT_EQ(sent[1]["body"]["data"]["objectId"], "Gx8bZ2kq");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DeepReplyIntegrationTest,
