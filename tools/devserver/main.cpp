@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,9 +22,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: devserver --root DIR --state-dir DIR [--show-port N] [--backend-port N]\n"
-    "                 [--app-id ID] [--client-key KEY]\n"
+    "                 [--app-id ID] [--client-key KEY] [--show-log FILE]\n"
     "Serves the show in DIR on http://127.0.0.1:N and the backend emulator on https://127.0.0.1:N.\n"
     "Port 0 picks a free port. The run's CA certificate is written to STATE/ca.pem.\n"
+    "--show-log appends one line per request to the show: the method, the address as asked for, the status.\n"
     "The emulator's control API (/_emulator/) needs \"Authorization: Bearer TOKEN\" with the run's token\n"
     "from STATE/control-token.\n"
     "Without --app-id and a client key the backend expects the demo preset's pair.\n"
@@ -39,6 +42,7 @@ struct Options {
   int backendPort = 47832;
   std::string appId;
   std::string clientKey;
+  std::string showLog;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -61,10 +65,29 @@ bool parse(int argc, char** argv, Options& options) {
       options.appId = value;
     else if (arg == "--client-key")
       options.clientKey = value;
+    else if (arg == "--show-log")
+      options.showLog = value;
     else
       return false;
   }
   return !options.root.empty() && !options.stateDir.empty();
+}
+
+// The address as the client sent it, with control characters and bytes past ASCII written as %XX, so that
+// one request is one line and what the client asked for stays visible.
+std::string printableTarget(const std::string& target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char byte : target) {
+    if (byte < 0x21 || byte > 0x7E) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
 }
 
 // A fresh token for this run's control API: 32 random bytes in hex.
@@ -127,6 +150,21 @@ int main(int argc, char** argv) {
   httplib::Server show;
   ShowHost host(options.root);
   host.mount(show);
+  std::ofstream showLog;
+  std::mutex showLogMutex;
+  if (!options.showLog.empty()) {
+    showLog.open(options.showLog, std::ios::app);
+    if (!showLog) {
+      std::cerr << "devserver: cannot open " << options.showLog << "\n";
+      return 1;
+    }
+    // Written as each request ends, so that a test reading the file sees every request answered so far.
+    show.set_logger([&](const httplib::Request& request, const httplib::Response& response) {
+      const std::lock_guard lock(showLogMutex);
+      showLog << request.method << ' ' << printableTarget(request.target) << ' ' << response.status
+              << std::endl;
+    });
+  }
 
   httplib::SSLServer backend(certificates->serverCertificate.c_str(), certificates->serverKey.c_str());
   if (!backend.is_valid()) {
