@@ -230,11 +230,7 @@ class ListAboutMailBannerTest final : public QObject {
     QFETCH(bool, bannerTakesIt);
     serveEpisodes(60);
     HandDrivenAdSource* source = nullptr;
-    services_->makeAdSource = [&source] {
-      auto made = std::make_unique<HandDrivenAdSource>();
-      source = made.get();
-      return made;
-    };
+    services_->makeAdSource = HandDrivenAdSource::makerNoting(source);
     ListWindow window(*services_);
     QVERIFY(QTest::qWaitForWindowExposed(&window.tabs));
     AdBannerView* ad = window.list->banner()->adBannerView();
@@ -274,11 +270,7 @@ class ListAboutMailBannerTest final : public QObject {
   void keys_on_a_shown_banner_run_only_the_ad() {
     serveEpisodes(60);
     HandDrivenAdSource* source = nullptr;
-    services_->makeAdSource = [&source] {
-      auto made = std::make_unique<HandDrivenAdSource>();
-      source = made.get();
-      return made;
-    };
+    services_->makeAdSource = HandDrivenAdSource::makerNoting(source);
     ListWindow window(*services_);
     QVERIFY(QTest::qWaitForWindowExposed(&window.tabs));
     TableView& table = *window.list->tableView();
