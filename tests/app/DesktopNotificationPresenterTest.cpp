@@ -14,11 +14,13 @@
 #include "push/BackendClient.h"
 #include "tests/push/InstallationTestPlatform.h"
 #include "tests/qtsupport/OpenAlerts.h"
+#include "tests/qtsupport/QtPath.h"
 #include "tests/support/TempDir.h"
 #include "ui/AlertView.h"
 
 using namespace farrowcast;
 using farrowcast::test::openAlerts;
+using farrowcast::test::qPath;
 
 Q_DECLARE_METATYPE(ApplicationState)
 
@@ -162,7 +164,6 @@ class DesktopNotificationPresenterTest final : public QObject {
   }
 
  private:
-  static QString qPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
   std::filesystem::path sounds() const { return folder_->path() / "sounds"; }
 
   std::unique_ptr<test::TempDir> folder_;

@@ -22,17 +22,15 @@
 #include "push/BackendClient.h"
 #include "tests/push/InstallationTestPlatform.h"
 #include "tests/qtsupport/OpenAlerts.h"
+#include "tests/qtsupport/QtPath.h"
 #include "tests/support/TempDir.h"
 #include "ui/AlertView.h"
 
 using namespace farrowcast;
 using farrowcast::test::openAlerts;
+using farrowcast::test::qPath;
 
 namespace {
-
-QString qPath(const std::filesystem::path& path) {
-  return QString::fromStdString(path.string());
-}
 
 struct stat statOf(const QString& path) {
   struct stat info {};
