@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -113,22 +114,14 @@ InstanceChannel::Claim InstanceChannel::claim(QString* error) {
     }
     return claim;
   };
-  if (!makePrivateFolder(folder_, &reason)) {
-    return failed(Claim::Failed);
-  }
   // The lock says whether an instance runs; the socket is only how to reach it, and may be gone for a
   // moment while the running one listens again.
-  FileDescriptor lock(
-      ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!lock.isOpen()) {
-    reason = QStringLiteral("cannot open %1: %2").arg(folder_, systemError());
-    return failed(Claim::Failed);
-  }
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) {
-      reason = QStringLiteral("cannot lock %1: %2").arg(folder_, systemError());
+  FileDescriptor lock;
+  if (!lockFolder(&lock, &reason)) {
+    if (!lock.isOpen()) {
       return failed(Claim::Failed);
     }
+    // Another instance holds it: hand over to it.
     const QDeadlineTimer deadline(kWaitMs);
     do {
       const Delivery delivery = send(folder_, {{"raise", true}});
@@ -142,7 +135,9 @@ InstanceChannel::Claim InstanceChannel::claim(QString* error) {
   }
   lock_ = std::move(lock);
 
-  watcher_ = new QFileSystemWatcher({folder_}, this);
+  // The folder's parent too: a folder removed or replaced while the app runs shows there, not in the old
+  // folder, which the watch follows wherever it goes.
+  watcher_ = new QFileSystemWatcher({folder_, QFileInfo(folder_).absolutePath()}, this);
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &InstanceChannel::keepListening);
   retry_ = new QTimer(this);
   retry_->setSingleShot(true);
@@ -155,14 +150,45 @@ InstanceChannel::Claim InstanceChannel::claim(QString* error) {
   return Claim::Listening;
 }
 
+bool InstanceChannel::lockFolder(FileDescriptor* lock, QString* error) const {
+  if (!makePrivateFolder(folder_, error)) {
+    return false;
+  }
+  *lock = FileDescriptor(
+      ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!lock->isOpen()) {
+    *error = QStringLiteral("cannot open %1: %2").arg(folder_, systemError());
+    return false;
+  }
+  if (::flock(lock->get(), LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    *error = held ? QStringLiteral("another Farrowcast holds %1").arg(folder_)
+                  : QStringLiteral("cannot lock %1: %2").arg(folder_, systemError());
+    if (!held) {
+      *lock = FileDescriptor();
+    }
+    return false;
+  }
+  return true;
+}
+
 bool InstanceChannel::listen(QString* error) {
-  // Only while the folder locked is still the one at the path: one made anew belongs to whoever made it.
+  // The folder locked must still be the one at the path. One removed or replaced is taken anew unless
+  // another instance holds the new one: otherwise nothing reaches this instance, and the next start
+  // would run as a second one.
   struct stat locked {};
   struct stat named {};
   if (::fstat(lock_.get(), &locked) != 0 || ::lstat(QFile::encodeName(folder_).constData(), &named) != 0 ||
       locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
-    *error = QStringLiteral("%1 was removed or replaced").arg(folder_);
-    return false;
+    FileDescriptor lock;
+    QString reason;
+    if (!lockFolder(&lock, &reason)) {
+      *error = QStringLiteral("%1 was removed or replaced: %2").arg(folder_, reason);
+      return false;
+    }
+    lock_ = std::move(lock);
+    watcher_->removePath(folder_);  // the old watch followed the old folder
+    watcher_->addPath(folder_);
   }
   if (server_ != nullptr) {
     server_->close();

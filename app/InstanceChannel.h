@@ -102,6 +102,8 @@ class InstanceChannel final : public QObject {
     ino_t inode = 0;
   };
 
+  // Locks the folder at the path, made if missing; `lock` stays open when another instance holds it.
+  bool lockFolder(FileDescriptor* lock, QString* error) const;
   bool listen(QString* error);
   void keepListening();
   void accept();

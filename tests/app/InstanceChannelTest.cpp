@@ -269,6 +269,30 @@ class InstanceChannelTest final : public QObject {
     QVERIFY2(status == 0, errors.constData());
   }
 
+  // The channel's folder removed or replaced while the app runs: the app takes the one now at the path and
+  // listens there, so a second start still hands over instead of running beside it.
+  void second_start_after_the_channel_folder_is_replaced_hands_over_data() {
+    QTest::addColumn<bool>("keepOld");
+    QTest::newRow("renamed and made anew") << true;
+    QTest::newRow("removed") << false;
+  }
+  void second_start_after_the_channel_folder_is_replaced_hands_over() {
+    QFETCH(bool, keepOld);
+    QCOMPARE(channel_->claim(), InstanceChannel::Claim::Listening);
+    int raised = 0;
+    channel_->setRaiseHandler([&raised] { ++raised; });
+    const QString folder = channelFolder();
+    if (keepOld) {
+      QVERIFY(QDir().rename(folder, folder + QStringLiteral("-old")));
+      QVERIFY(QDir().mkdir(folder));
+    } else {
+      QVERIFY(QDir(folder).removeRecursively());
+    }
+    QTRY_VERIFY(QFileInfo(channel_->socketPath()).exists());
+    QCOMPARE(secondStart(), QByteArray("handed-over"));
+    QCOMPARE(raised, 1);
+  }
+
   void second_start_beside_a_busy_instance_does_not_run() {
     QCOMPARE(channel_->claim(), InstanceChannel::Claim::Listening);
     QProcess second;
