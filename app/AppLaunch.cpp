@@ -133,8 +133,8 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   NoNetworkActivityIndicator indicator;
   DesktopPushServices push(iconBadge, QDBusConnection::sessionBus(),
                            {installedSoundsFolder(), appInformation.entry(AppInformation::kBundleName)});
-  if (push.handOverToRunningInstance(log)) {
-    return 0;
+  if (const auto status = push.handOverToRunningInstance(log)) {
+    return *status;
   }
 
   BackendClient client({folders.data, clock, uuids, timeZone, push.iconBadge(), appInformation, log});

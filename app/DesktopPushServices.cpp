@@ -33,25 +33,25 @@ void DesktopPushServices::setMainWindow(QWidget* window, const QString& title) {
   }
 }
 
-bool DesktopPushServices::handOverToRunningInstance(Log& log) {
+std::optional<int> DesktopPushServices::handOverToRunningInstance(Log& log) {
   connect(&channel_, &InstanceChannel::listeningProblem, this, [&log](const QString& reason) {
     log.write("Cannot listen for pushes and other starts: " + LogText::escaped(reason.toStdString()));
   });
   QString error;
   switch (claim(&error)) {
     case InstanceChannel::Claim::HandedOver:
-      return true;
+      return 1;
     case InstanceChannel::Claim::Unanswered:
       // Running on would make a second instance beside one that is only busy.
       log.write("Another Farrowcast runs but does not answer: " + LogText::escaped(error.toStdString()));
-      return true;
+      return 1;
     case InstanceChannel::Claim::Failed:
       log.write("Cannot listen for pushes and other starts: " + LogText::escaped(error.toStdString()));
-      return false;
+      return std::nullopt;
     case InstanceChannel::Claim::Listening:
       break;
   }
-  return false;
+  return std::nullopt;
 }
 
 void DesktopPushServices::raiseWindow() {

@@ -55,10 +55,11 @@ class DesktopPushServices final : public QObject {
 
   // Becomes the running instance (or hands over to the one running); see InstanceChannel::claim.
   InstanceChannel::Claim claim(QString* error = nullptr) { return channel_.claim(error); }
-  // At launch: true when another Farrowcast runs (it has been asked to raise its window, or it did not
-  // answer and the log says so): this process then ends. When the channel cannot listen the app runs on
-  // and keeps trying, and the log says why; `log` outlives this.
-  bool handOverToRunningInstance(Log& log);
+  // At launch: the exit status to end this process with when another Farrowcast runs: 0 once it has been
+  // asked to raise its window, 1 when it did not answer (the log says so). Nothing when this process is the
+  // one to run; when the channel cannot listen the app runs on and keeps trying, and the log says why.
+  // `log` outlives this.
+  std::optional<int> handOverToRunningInstance(Log& log);
 
  private:
   void raiseWindow();

@@ -13,24 +13,14 @@
 #include "platform/FileIconBadge.h"
 #include "push/BackendClient.h"
 #include "tests/push/InstallationTestPlatform.h"
+#include "tests/qtsupport/OpenAlerts.h"
+#include "tests/qtsupport/QtPath.h"
 #include "tests/support/TempDir.h"
 #include "ui/AlertView.h"
 
 using namespace farrowcast;
-
-namespace {
-
-QList<AlertView*> openAlerts() {
-  QList<AlertView*> alerts;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* alert = qobject_cast<AlertView*>(widget); alert != nullptr && alert->isVisible()) {
-      alerts.append(alert);
-    }
-  }
-  return alerts;
-}
-
-}  // namespace
+using farrowcast::test::openAlerts;
+using farrowcast::test::qPath;
 
 Q_DECLARE_METATYPE(ApplicationState)
 
@@ -63,9 +53,7 @@ class DesktopNotificationPresenterTest final : public QObject {
   }
 
   void cleanup() {
-    for (AlertView* alert : openAlerts()) {
-      delete alert;
-    }
+    test::deleteOpenAlerts();
     client_.reset();
     window_.reset();
     services_.reset();
@@ -176,7 +164,6 @@ class DesktopNotificationPresenterTest final : public QObject {
   }
 
  private:
-  static QString qPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
   std::filesystem::path sounds() const { return folder_->path() / "sounds"; }
 
   std::unique_ptr<test::TempDir> folder_;

@@ -21,26 +21,16 @@
 #include "platform/FileIconBadge.h"
 #include "push/BackendClient.h"
 #include "tests/push/InstallationTestPlatform.h"
+#include "tests/qtsupport/OpenAlerts.h"
+#include "tests/qtsupport/QtPath.h"
 #include "tests/support/TempDir.h"
 #include "ui/AlertView.h"
 
 using namespace farrowcast;
+using farrowcast::test::openAlerts;
+using farrowcast::test::qPath;
 
 namespace {
-
-QString qPath(const std::filesystem::path& path) {
-  return QString::fromStdString(path.string());
-}
-
-QList<AlertView*> openAlerts() {
-  QList<AlertView*> alerts;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* alert = qobject_cast<AlertView*>(widget); alert != nullptr && alert->isVisible()) {
-      alerts.append(alert);
-    }
-  }
-  return alerts;
-}
 
 struct stat statOf(const QString& path) {
   struct stat info {};
@@ -121,9 +111,7 @@ class IncomingPushEndToEndTest final : public QObject {
   }
 
   void cleanup() {
-    for (AlertView* alert : openAlerts()) {
-      delete alert;
-    }
+    test::deleteOpenAlerts();
     observerBus_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("observer"));
     QDBusConnection::disconnectFromBus(QStringLiteral("daemon"));

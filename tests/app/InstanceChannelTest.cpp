@@ -27,15 +27,13 @@
 
 #include "app/InstanceChannel.h"
 #include "app/NotifyCommand.h"
+#include "tests/qtsupport/QtPath.h"
 #include "tests/support/TempDir.h"
 
 using namespace farrowcast;
+using farrowcast::test::qPath;
 
 namespace {
-
-QString qPath(const std::filesystem::path& path) {
-  return QString::fromStdString(path.string());
-}
 
 int openDescriptors() {
   return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());

@@ -215,6 +215,24 @@ class LaunchTest : public QObject {
     QCOMPARE(app.finish(), 0);
     QVERIFY(fs::exists(home.path() / "config" / "Farrowcast" / "window.conf"));
   }
+
+  // A second start beside an instance that takes no events (stopped here) could not hand over: it must not
+  // run beside it, and its status must not say it handed over.
+  void second_start_beside_an_unanswering_instance_ends_with_failure() {
+    FeedHost host(FeedHost::Mode::Whole);
+    test::TempDir home;
+    AppProcess first(host.address(), home.path());
+    first.start({});
+    QVERIFY(first.waitForWindow());
+    first.signal(SIGSTOP);
+    AppProcess second(host.address(), home.path());
+    second.start({});
+    const int status = second.finish();
+    first.signal(SIGCONT);
+    const QByteArray log = second.errors();
+    QVERIFY2(log.contains("Another Farrowcast runs but does not answer"), log.constData());
+    QCOMPARE(status, 1);
+  }
 };
 
 }  // namespace farrowcast

@@ -9,6 +9,7 @@
 #include "screens/MainTableViewController.h"
 #include "screens/WebViewController.h"
 #include "tests/qtsupport/ScreenFixture.h"
+#include "tests/qtsupport/StoryboardScreens.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -18,17 +19,8 @@
 
 using namespace farrowcast;
 using farrowcast::test::FeedItem;
+using farrowcast::test::rootScreenOf;
 using farrowcast::test::ScreenFixture;
-
-namespace {
-
-template <typename Screen>
-Screen* rootOf(TabBarController& tabs, int index) {
-  auto* stack = qobject_cast<NavigationController*>(tabs.widget(index));
-  return stack != nullptr ? qobject_cast<Screen*>(stack->rootViewController()) : nullptr;
-}
-
-}  // namespace
 
 class StoryboardTest final : public QObject {
   Q_OBJECT
@@ -44,8 +36,8 @@ class StoryboardTest final : public QObject {
     QCOMPARE(tabs.tabBar()->tabText(0), QString("Episodes"));
     QCOMPARE(tabs.tabBar()->tabText(1), QString("Web site"));
     QCOMPARE(tabs.tabBar()->tabText(2), QString("Hosts"));
-    auto* list = rootOf<MainTableViewController>(tabs, 0);
-    auto* site = rootOf<WebViewController>(tabs, 1);
+    auto* list = rootScreenOf<MainTableViewController>(tabs, 0);
+    auto* site = rootScreenOf<WebViewController>(tabs, 1);
     QVERIFY(list != nullptr && site != nullptr);
     QVERIFY(!list->isViewLoaded());
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPainter>
+#include <functional>
+#include <memory>
 
 #include "ui/AdSource.h"
 
@@ -21,6 +23,16 @@ class HandDrivenAdSource final : public AdSource {
 
   void load() { emit adLoaded(); }
   void fail() { emit adFailed(QStringLiteral("no fill")); }
+
+  // A maker of sources for a screen's services that points `made` at the last source it made, so that a
+  // test can drive the ad of the banner the screen builds.
+  static std::function<std::unique_ptr<AdSource>()> makerNoting(HandDrivenAdSource*& made) {
+    return [&made] {
+      auto source = std::make_unique<HandDrivenAdSource>();
+      made = source.get();
+      return source;
+    };
+  }
 };
 
 }  // namespace farrowcast::test

@@ -16,6 +16,7 @@
 #include "screens/EpisodeViewController.h"
 #include "screens/ListFace.h"
 #include "screens/MainTableViewController.h"
+#include "tests/qtsupport/ListInTabs.h"
 #include "tests/qtsupport/ScreenFixture.h"
 #include "ui/AlertView.h"
 #include "ui/DeviceIdiom.h"
@@ -48,28 +49,12 @@ FeedItem item(int n, std::string pubDate = kDate, bool withAudio = true) {
 }
 
 // The list in a navigation stack inside tabs, with the segues to the player and the description.
-struct ListWindow {
-  SegueRegistry segues;
-  TabBarController tabs;
-  MainTableViewController* list;
-  NavigationController* stack;
-
-  explicit ListWindow(ScreenServices& services) {
+struct ListWindow : test::ListInTabs {
+  explicit ListWindow(ScreenServices& services) : ListInTabs(services) {
     segues.registerSegue("episodePlay", [&] { return std::make_unique<EpisodeViewController>(services); });
     segues.registerSegue("episodePage", [&] { return std::make_unique<EpisodeViewController>(services); });
     segues.registerSegue("episodeDesc",
                          [&] { return std::make_unique<DescriptionViewController>(services); });
-    auto screen = std::make_unique<MainTableViewController>(services);
-    list = screen.get();
-    list->setSegueRegistry(&segues);
-    stack = new NavigationController(std::move(screen));
-    tabs.addTab(stack, "Episodes");
-    tabs.resize(480, 640);
-    tabs.show();
-  }
-  TableView& table() const { return *list->tableView(); }
-  EpisodeCustomCell* cell(int row) const {
-    return qobject_cast<EpisodeCustomCell*>(table().cellForRowAtIndexPath({0, row}));
   }
 };
 

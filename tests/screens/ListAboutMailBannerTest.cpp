@@ -9,6 +9,8 @@
 #include "screens/ListBanner.h"
 #include "screens/MainTableViewController.h"
 #include "tests/qtsupport/HandDrivenAdSource.h"
+#include "tests/qtsupport/ListInTabs.h"
+#include "tests/qtsupport/OpenAlerts.h"
 #include "tests/qtsupport/ScreenFixture.h"
 #include "ui/AlertView.h"
 #include "ui/DeviceIdiom.h"
@@ -21,45 +23,24 @@
 using namespace farrowcast;
 using farrowcast::test::FeedItem;
 using farrowcast::test::HandDrivenAdSource;
+using farrowcast::test::openAlerts;
 using farrowcast::test::ScreenFixture;
 
 Q_DECLARE_METATYPE(UserInterfaceIdiom)
 
 namespace {
 
-QList<AlertView*> openAlerts() {
-  QList<AlertView*> alerts;
-  for (QWidget* widget : QApplication::allWidgets()) {
-    if (auto* alert = qobject_cast<AlertView*>(widget); alert != nullptr && alert->isVisible()) {
-      alerts.append(alert);
-    }
-  }
-  return alerts;
-}
-
 // The list in its navigation stack inside tabs, built with the services given; "episodeDesc" opens an
 // empty screen and is counted.
-struct ListWindow {
-  SegueRegistry segues;
+struct ListWindow : test::ListInTabs {
   int descriptionsOpened = 0;
-  TabBarController tabs;
-  MainTableViewController* list;
-  NavigationController* stack;
 
-  explicit ListWindow(ScreenServices& services) {
+  explicit ListWindow(ScreenServices& services) : ListInTabs(services) {
     segues.registerSegue("episodeDesc", [this] {
       ++descriptionsOpened;
       return std::make_unique<ScreenController>();
     });
-    auto screen = std::make_unique<MainTableViewController>(services);
-    list = screen.get();
-    list->setSegueRegistry(&segues);
-    stack = new NavigationController(std::move(screen));
-    tabs.addTab(stack, "Episodes");
-    tabs.resize(480, 640);
-    tabs.show();
   }
-  QToolButton* barButton(const char* name) const { return stack->findChild<QToolButton*>(name); }
 };
 
 }  // namespace
@@ -88,9 +69,7 @@ class ListAboutMailBannerTest final : public QObject {
   }
 
   void cleanup() {
-    for (AlertView* alert : openAlerts()) {
-      delete alert;
-    }
+    test::deleteOpenAlerts();
     services_.reset();
     fixture_.reset();
     DeviceIdiom::setCurrent(UserInterfaceIdiom::Phone);
@@ -251,11 +230,7 @@ class ListAboutMailBannerTest final : public QObject {
     QFETCH(bool, bannerTakesIt);
     serveEpisodes(60);
     HandDrivenAdSource* source = nullptr;
-    services_->makeAdSource = [&source] {
-      auto made = std::make_unique<HandDrivenAdSource>();
-      source = made.get();
-      return made;
-    };
+    services_->makeAdSource = HandDrivenAdSource::makerNoting(source);
     ListWindow window(*services_);
     QVERIFY(QTest::qWaitForWindowExposed(&window.tabs));
     AdBannerView* ad = window.list->banner()->adBannerView();
@@ -295,11 +270,7 @@ class ListAboutMailBannerTest final : public QObject {
   void keys_on_a_shown_banner_run_only_the_ad() {
     serveEpisodes(60);
     HandDrivenAdSource* source = nullptr;
-    services_->makeAdSource = [&source] {
-      auto made = std::make_unique<HandDrivenAdSource>();
-      source = made.get();
-      return made;
-    };
+    services_->makeAdSource = HandDrivenAdSource::makerNoting(source);
     ListWindow window(*services_);
     QVERIFY(QTest::qWaitForWindowExposed(&window.tabs));
     TableView& table = *window.list->tableView();

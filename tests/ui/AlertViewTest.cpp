@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/qtsupport/AlertAnswerer.h"
 #include "ui/AlertView.h"
 
 using namespace farrowcast;
@@ -101,6 +102,20 @@ class AlertViewTest final : public QObject {
   void cleanup() {
     delete alert_;
     window_.reset();
+  }
+
+  // Pressing the one button closes the alert and deletes it, as the answerer does for tests that go
+  // through alerts; each alert shown is answered once, in turn.
+  void answerer_presses_the_one_button_of_each_alert_shown() {
+    test::AlertAnswerer answerer;
+    QPointer<AlertView> first =
+        new AlertView(QStringLiteral("First"), QStringLiteral("one"), "OK", window_.get());
+    QPointer<AlertView> second =
+        new AlertView(QStringLiteral("Second"), QStringLiteral("two"), "OK", window_.get());
+    first->show();
+    second->show();
+    QTRY_VERIFY(first == nullptr && second == nullptr);
+    QCOMPARE(answerer.answered(), (QStringList{"First", "Second"}));
   }
 
   void markup_is_shown_as_the_characters_given_data() {

@@ -4,16 +4,14 @@
 
 #include <fstream>
 
+#include "tests/qtsupport/QtPath.h"
 #include "tests/support/TempDir.h"
 #include "ui/XdgOpenService.h"
 
 using farrowcast::XdgOpenService;
+using farrowcast::test::qPath;
 
 namespace {
-
-QString qPath(const std::filesystem::path& path) {
-  return QString::fromStdString(path.string());
-}
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
