@@ -40,7 +40,7 @@ std::optional<int> DesktopPushServices::handOverToRunningInstance(Log& log) {
   QString error;
   switch (claim(&error)) {
     case InstanceChannel::Claim::HandedOver:
-      return 1;
+      return 0;
     case InstanceChannel::Claim::Unanswered:
       // Running on would make a second instance beside one that is only busy.
       log.write("Another Farrowcast runs but does not answer: " + LogText::escaped(error.toStdString()));

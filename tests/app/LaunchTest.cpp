@@ -216,6 +216,20 @@ class LaunchTest : public QObject {
     QVERIFY(fs::exists(home.path() / "config" / "Farrowcast" / "window.conf"));
   }
 
+  // A second start hands over to the running instance and ends successfully; the first runs on.
+  void second_start_hands_over_and_ends_with_success() {
+    FeedHost host(FeedHost::Mode::Whole);
+    test::TempDir home;
+    AppProcess first(host.address(), home.path());
+    first.start({});
+    QVERIFY(first.waitForWindow());
+    AppProcess second(host.address(), home.path());
+    second.start({});
+    const int status = second.finish();
+    QVERIFY2(status == 0, second.errors().constData());
+    QCOMPARE(first.finish(500), -1);  // still running
+  }
+
   // A second start beside an instance that takes no events (stopped here) could not hand over: it must not
   // run beside it, and its status must not say it handed over.
   void second_start_beside_an_unanswering_instance_ends_with_failure() {
