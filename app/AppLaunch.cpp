@@ -48,11 +48,6 @@
 #include "ui/TabBarController.h"
 #include "ui/XdgOpenService.h"
 
-// The resources of a static library are linked in only when something refers to them.
-static void initAppResources() {
-  Q_INIT_RESOURCE(app);
-}
-
 namespace farrowcast {
 namespace {
 
@@ -110,7 +105,6 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   QCoreApplication::setApplicationName("Farrowcast");
   QCoreApplication::setApplicationVersion(build::kProjectVersion);
   QGuiApplication::setDesktopFileName("org.farrowcast.Farrowcast");
-  initAppResources();
   QApplication::setWindowIcon(QIcon(":/app/org.farrowcast.Farrowcast.svg"));
   ListFace::registerStandIn();
 

@@ -7,18 +7,11 @@
 
 #include "ui/AlertView.h"
 
-// Resources of a static library register only when asked to, from the global namespace.
-static void registerBundledSounds() {
-  Q_INIT_RESOURCE(sounds);
-}
-
 namespace farrowcast {
 
 DesktopNotificationPresenter::DesktopNotificationPresenter(std::filesystem::path soundsFolder,
                                                            QObject* parent)
-    : QObject(parent), soundsFolder_(std::move(soundsFolder)) {
-  registerBundledSounds();
-}
+    : QObject(parent), soundsFolder_(std::move(soundsFolder)) {}
 
 ApplicationState DesktopNotificationPresenter::applicationState() const {
   if (window_ == nullptr) {

@@ -7,16 +7,10 @@
 
 #include "ui/OpenService.h"
 
-// Resources of a static library register only when asked to, from the global namespace.
-static void registerBannerArtwork() {
-  Q_INIT_RESOURCE(banner);
-}
-
 namespace farrowcast {
 
 HouseAdSource::HouseAdSource(OpenService& openService, QUrl showSite, int loadDelayMs, QObject* parent)
     : AdSource(parent), openService_(openService), showSite_(std::move(showSite)), loadDelayMs_(loadDelayMs) {
-  registerBannerArtwork();
   artwork_ = std::make_unique<QSvgRenderer>(QStringLiteral(":/farrowcast/house-ad.svg"));
 }
 

@@ -6,22 +6,13 @@
 #include <string_view>
 
 #include "platform/MainThread.h"
+#include "platform/NumberText.h"
 #include "platform/PrivateFolder.h"
 
 namespace farrowcast {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-std::string hexOf(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const std::uint8_t byte : bytes) {
-    text.push_back(kHexDigits[byte >> 4]);
-    text.push_back(kHexDigits[byte & 0x0f]);
-  }
-  return text;
-}
 
 int digitValue(char digit) {
   const std::string_view digits(kHexDigits);
@@ -107,7 +98,7 @@ std::variant<std::vector<std::uint8_t>, RegistrationError> NotificationRegistrat
   if (!random_(token)) {
     return RegistrationError{kTokenNotMade, "the device token could not be made: no random bytes (code 2)"};
   }
-  if (const auto failure = folder.replaceFile(kTokenFileName, hexOf(token))) {
+  if (const auto failure = folder.replaceFile(kTokenFileName, NumberText::lowerHex(token))) {
     return RegistrationError{kTokenNotKept, "the device token could not be kept in " + folder_.string() +
                                                 ": " + failure->reason + " (code 3)"};
   }

@@ -25,10 +25,22 @@ endfunction()
 
 # A Qt library target of one of the app's layers: moc, uic and rcc run on its own sources, forms and
 # resources (forms stay in the folder of the library that owns them).
+# rcc's output registers its resources when its object file is linked, but in a static library nothing
+# refers to that file and the linker leaves it out. So the resources form an object library whose
+# objects go into every program that links the layer: they are there without a Q_INIT_RESOURCE anywhere.
 function(farrowcast_qt_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  set(resources ${ARG_SOURCES})
+  list(FILTER resources INCLUDE REGEX "\\.qrc$")
+  list(FILTER ARG_SOURCES EXCLUDE REGEX "\\.qrc$")
   farrowcast_library(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} PRIVATE_LIBS ${ARG_PRIVATE_LIBS})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
+  if(resources)
+    add_library(${name}_resources OBJECT ${resources})
+    set_target_properties(${name}_resources PROPERTIES AUTORCC ON)
+    target_link_libraries(${name}_resources PRIVATE Qt6::Core)
+    target_sources(${name} INTERFACE $<TARGET_OBJECTS:${name}_resources>)
+  endif()
 endfunction()
 
 # farrowcast_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS core concurrent ...]

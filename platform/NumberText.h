@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace farrowcast {
@@ -15,6 +16,8 @@ class NumberText final {
   static std::string decimal(double value, int decimals);
   // The value in decimal, padded with leading zeros to at least `minDigits` digits (the sign not counted).
   static std::string integer(std::int64_t value, int minDigits = 1);
+  // The bytes as lower-case hexadecimal digits, two a byte, no separators (a device token as stored).
+  static std::string lowerHex(std::span<const std::uint8_t> bytes);
 };
 
 }  // namespace farrowcast

@@ -1,12 +1,12 @@
 #include "push/InstallationRecord.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
 #include "platform/AppInformation.h"
 #include "platform/IconBadge.h"
+#include "platform/NumberText.h"
 #include "platform/SystemTimeZone.h"
 #include "platform/Utf8.h"
 #include "push/InstallationFields.h"
@@ -189,13 +189,7 @@ void InstallationRecord::deleteRecord() {
 }
 
 void InstallationRecord::setDeviceTokenFromData(std::span<const std::uint8_t> token) {
-  std::string text;
-  text.reserve(token.size() * 2);
-  for (const std::uint8_t byte : token) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    text += pair;
-  }
+  std::string text = NumberText::lowerHex(token);
   std::lock_guard lock(mutex_);
   setField(field::kDeviceToken, std::move(text));
 }

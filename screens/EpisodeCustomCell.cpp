@@ -8,19 +8,12 @@
 #include "ui/AlertView.h"
 #include "ui_EpisodeCustomCell.h"
 
-// The icons live in this library's resources, which a static library must register itself.
-static void initScreensResources() {
-  Q_INIT_RESOURCE(screens);
-}
-
 namespace farrowcast {
 
 EpisodeCustomCell::EpisodeCustomCell(ScreenServices& services, QWidget* parent)
     : TableViewCell(QString::fromLatin1(kReuseIdentifier), parent),
       services_(services),
       ui_(std::make_unique<Ui::EpisodeCustomCell>()) {
-  static const bool resourcesReady = (initScreensResources(), true);
-  Q_UNUSED(resourcesReady);
   setObjectName(QStringLiteral("episodeCell"));
   ui_->setupUi(contentView());
   contentView()->setObjectName(QStringLiteral("contentView"));

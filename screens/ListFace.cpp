@@ -4,11 +4,6 @@
 
 #include "ui/FontBook.h"
 
-// The resources of a static library are linked in only when something refers to them.
-static void initFontResources() {
-  Q_INIT_RESOURCE(fonts);
-}
-
 namespace farrowcast {
 
 bool ListFace::registerStandIn() {
@@ -19,7 +14,6 @@ bool ListFace::registerStandIn() {
   if (there()) {
     return true;
   }
-  initFontResources();
   QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/RobotoCondensed-Bold.ttf"));
   return there();
 }

@@ -12,8 +12,6 @@ class ShareText final {
   ShareText() = delete;
 
   static std::string compose(std::string_view title, std::string_view showSiteAddress);
-  // text without the white space and line ends (Unicode's) at its ends; inner ones stay.
-  static std::string_view trimmed(std::string_view text);
 };
 
 }  // namespace farrowcast

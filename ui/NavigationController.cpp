@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "ui/EnclosingWidget.h"
 #include "ui/NavigationBar.h"
 #include "ui/ScreenController.h"
 #include "ui/TabBarController.h"
@@ -106,12 +107,7 @@ void NavigationController::addRightBarButton(QAbstractButton* button) {
 }
 
 TabBarController* NavigationController::tabBarController() const {
-  for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
-    if (auto* tabs = qobject_cast<TabBarController*>(up)) {
-      return tabs;
-    }
-  }
-  return nullptr;
+  return enclosingWidget<TabBarController>(this);
 }
 
 void NavigationController::topChanged() {

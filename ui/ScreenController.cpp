@@ -2,25 +2,12 @@
 
 #include <QDialog>
 
+#include "ui/EnclosingWidget.h"
 #include "ui/NavigationController.h"
 #include "ui/SegueRegistry.h"
 #include "ui/TabBarController.h"
 
 namespace farrowcast {
-
-namespace {
-
-template <typename T>
-T* enclosing(const QWidget* widget) {
-  for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
-    if (auto* found = qobject_cast<T*>(up)) {
-      return found;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 ScreenController::ScreenController(QWidget* parent) : QWidget(parent) {}
 
@@ -48,11 +35,11 @@ QWidget* ScreenController::view() {
 }
 
 NavigationController* ScreenController::navigationController() const {
-  return enclosing<NavigationController>(this);
+  return enclosingWidget<NavigationController>(this);
 }
 
 TabBarController* ScreenController::tabBarController() const {
-  return enclosing<TabBarController>(this);
+  return enclosingWidget<TabBarController>(this);
 }
 
 void ScreenController::prepareForSegue(StoryboardSegue&, QObject*) {}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "tests/support/CommaDecimalLocale.h"
 
@@ -60,6 +61,23 @@ TEST(NumberTextTest, WritesTheSameTextUnderACommaDecimalLocale) {
   test::CommaDecimalLocale locale;
   ASSERT_EQ(locale.error(), "");
   expectEveryRow();
+}
+
+struct HexRow {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  const char* expected;
+};
+
+TEST(NumberTextTest, WritesBytesAsLowerCaseHexPairs) {
+  const HexRow rows[] = {
+      {"nothing_gives_empty_text", {}, ""},
+      {"small_bytes_keep_their_leading_zero", {0x00, 0x01, 0x0A}, "00010a"},
+      {"high_bytes_in_lower_case", {0xAB, 0xCD, 0xEF, 0xFF}, "abcdefff"},
+      {"no_separators_between_pairs", {0x12, 0x34, 0x56, 0x78, 0x90}, "1234567890"},
+  };
+  for (const HexRow& row : rows)
+    EXPECT_EQ(NumberText::lowerHex(row.bytes), row.expected) << row.name;
 }
 
 }  // namespace
