@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/WindowGeometry.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace farrowcast {
@@ -21,16 +22,8 @@ namespace fs = std::filesystem;
 const QSize kDefaultSize(420, 560);
 const std::string kWhole = "farrowcast window 1\n130 90 500 410 normal\n";
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::readBytes;
+using test::writeBytes;
 
 // How a test plants a kept file: in the folder, where the app's file goes; beside it, a file a link may
 // point at.

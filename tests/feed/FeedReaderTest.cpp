@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
+
 namespace farrowcast {
 namespace {
 
@@ -20,10 +22,7 @@ namespace fs = std::filesystem;
 const fs::path kGolden = FARROWCAST_FEED_GOLDEN;
 const fs::path kCorpus = FARROWCAST_FEED_CORPUS;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readBytes;
 
 void quote(std::string& out, std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -129,8 +128,8 @@ class FeedReaderGoldenTest : public testing::TestWithParam<GoldenRow> {};
 // of the document is reported once for a complete document and never for a broken one.
 TEST_P(FeedReaderGoldenTest, ReadsExpectedRecords) {
   const GoldenRow& row = GetParam();
-  const Outcome outcome = readDocument(readFile(kGolden / (row.name + ".xml")), row.chunkSize);
-  EXPECT_EQ(render(outcome.feeds), readFile(kGolden / (row.name + ".json")));
+  const Outcome outcome = readDocument(readBytes(kGolden / (row.name + ".xml")), row.chunkSize);
+  EXPECT_EQ(render(outcome.feeds), readBytes(kGolden / (row.name + ".json")));
   const bool broken = kBroken.count(row.name) > 0;
   EXPECT_EQ(outcome.broken, broken);
   EXPECT_EQ(outcome.endDocumentCalls, broken ? 0 : 1);
@@ -153,12 +152,12 @@ TEST_F(FeedReaderTest, ReadsCorpus) {
       continue;
     }
     SCOPED_TRACE(entry.path().string());
-    const std::string document = readFile(entry.path());
+    const std::string document = readBytes(entry.path());
     const Outcome whole = readDocument(document, 0);
     EXPECT_EQ(render(readDocument(document, 3).feeds), render(whole.feeds));
     const fs::path expected = kGolden / "corpus" / fs::relative(entry.path(), kCorpus).concat(".json");
     if (fs::exists(expected)) {
-      EXPECT_EQ(render(whole.feeds), readFile(expected));
+      EXPECT_EQ(render(whole.feeds), readBytes(expected));
     }
     ++documents;
   }

@@ -17,6 +17,7 @@
 #include "feed/FeedCache.h"
 #include "feed/FeedDownload.h"
 #include "feed/FeedReader.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -204,16 +205,8 @@ TEST_F(FeedDownloadCacheTest, FeedWithoutValidatorsIsNotKept) {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::readBytes;
+using test::writeBytes;
 
 // The demo show's feed: twenty items, pretty-printed as a real show's feed is.
 std::string demoFeed() {
