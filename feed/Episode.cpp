@@ -2,23 +2,23 @@
 
 namespace farrowcast {
 
-const std::string* Episode::find(std::string_view key) const {
+std::optional<std::string_view> Episode::find(std::string_view key) const {
   if (key == kTitle) {
-    return &title.str();
+    return title.str();
   }
   if (key == kLink) {
-    return &link.str();
+    return link.str();
   }
   if (key == kDescription) {
-    return &description.str();
+    return description.str();
   }
   if (key == kPubDate) {
-    return &pubDate.str();
+    return pubDate.str();
   }
   if (key == kMp3 && mp3) {
-    return &mp3->str();
+    return mp3->str();
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace farrowcast

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "feed/SharedText.h"
@@ -18,9 +17,9 @@ class Episode final {
   static constexpr std::string_view kPubDate = "pubDate";
   static constexpr std::string_view kMp3 = "mp3";
 
-  // The value under key, or nullptr when the record has no such key.
-  const std::string* find(std::string_view key) const;
-  bool contains(std::string_view key) const { return find(key) != nullptr; }
+  // The value under key, or none when the record has no such key.
+  std::optional<std::string_view> find(std::string_view key) const;
+  bool contains(std::string_view key) const { return find(key).has_value(); }
 
   bool operator==(const Episode&) const = default;
 

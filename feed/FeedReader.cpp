@@ -21,12 +21,9 @@ constexpr std::size_t kMaxRun = std::size_t{1} << 30;
 // attributes; no real feed has a token near this size.
 constexpr std::size_t kMaxTokenBytes = std::size_t{4} << 20;
 
-// The stage for text runs: room for a long description, so that most texts reach their buffer in one piece.
-constexpr std::size_t kStageBytes = 64 * 1024;
-
 // Runs of text up to this size are copied in place: most are a few bytes (every entity reference is one
 // run), where a call to memcpy costs more than the copy.
-constexpr std::size_t kShortRun = 16;
+constexpr std::size_t kShortRun = 32;
 
 FeedReader& readerOf(void* userData) {
   return *static_cast<FeedReader*>(userData);
@@ -43,9 +40,16 @@ void copyWords(char* to, const char* from, std::size_t size) {
   std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
 }
 
+// Sixteen bytes, copied as one vector word.
+struct Bytes16 {
+  unsigned char bytes[16];
+};
+
 // Copies at most kShortRun bytes.
 void copyShortRun(char* to, const char* from, std::size_t size) {
-  if (size >= 8) {
+  if (size >= 16) {
+    copyWords<Bytes16>(to, from, size);
+  } else if (size >= 8) {
     copyWords<std::uint64_t>(to, from, size);
   } else if (size >= 4) {
     copyWords<std::uint32_t>(to, from, size);
@@ -84,11 +88,7 @@ void FeedReader::ParserDeleter::operator()(XML_ParserStruct* parser) const {
 }
 
 FeedReader::FeedReader(std::function<void()> onEndDocument)
-    : onEndDocument_(std::move(onEndDocument)),
-      parser_(XML_ParserCreate(nullptr)),
-      stage_(std::make_unique_for_overwrite<char[]>(kStageBytes)),
-      staged_(stage_.get()),
-      stageEnd_(staged_) {
+    : onEndDocument_(std::move(onEndDocument)), parser_(XML_ParserCreate(nullptr)) {
   XML_Parser parser = parser_.get();
   if (parser == nullptr) {
     throw std::bad_alloc();
@@ -207,15 +207,10 @@ bool FeedReader::stop(bool finished, std::string_view why) {
   return false;
 }
 
-// A text grown by appends holds up to twice its size; nothing appends to it once its item has ended, and a
-// list of thousands of records keeps every one for the life of the app.
 void FeedReader::settleBuffers() {
   stopStaging();
-  for (std::shared_ptr<std::string>* buffer : {&title_, &link_, &date_, &desc_}) {
-    if (*buffer) {
-      (*buffer)->shrink_to_fit();
-      buffer->reset();
-    }
+  for (TextArena::Open* buffer : {&title_, &link_, &date_, &desc_}) {
+    *buffer = {};
   }
 }
 
@@ -259,7 +254,7 @@ void FeedReader::didStartElement(std::string_view name, const char* const* attri
     for (const char* const* attribute = attributes; attribute != nullptr && *attribute != nullptr;
          attribute += 2) {
       if (std::strcmp(attribute[0], "url") == 0) {
-        mp3_.emplace(std::string(attribute[1]));
+        mp3_.emplace(arena_.copy(attribute[1]));
       }
     }
   }
@@ -268,52 +263,70 @@ void FeedReader::didStartElement(std::string_view name, const char* const* attri
 // Reached for runs that are not short, and when the stage has no room: text goes elsewhere now, or the stage
 // is full. Kept out of line, so that the path for short runs calls nothing and saves no registers.
 [[gnu::noinline]] void FeedReader::foundCharacters(std::string_view text) {
-  if (text.size() <= static_cast<std::size_t>(stageEnd_ - staged_)) {
-    std::memcpy(staged_, text.data(), text.size());
-    staged_ += text.size();
-    return;
+  if (stagedText_ == Text::None) {
+    if (elementText_ == Text::None || !item_) {
+      return;
+    }
+    startStaging(elementText_);
   }
-  flushStage();
-  if (elementText_ == Text::None || !item_) {
-    return;
-  }
-  stagedText_ = elementText_;
-  stageEnd_ = stage_.get() + kStageBytes;
-  if (text.size() > kStageBytes) {
-    append(stagedText_, text);
-    return;
+  if (text.size() > static_cast<std::size_t>(stageEnd_ - staged_)) {
+    growStage(text.size());
   }
   std::memcpy(staged_, text.data(), text.size());
   staged_ += text.size();
 }
 
-void FeedReader::append(Text text, std::string_view bytes) {
-  std::shared_ptr<std::string>& target = buffer(text);
-  if (target) {
-    target->append(bytes);
-    return;
+void FeedReader::startStaging(Text text) {
+  TextArena::Open& target = buffer(text);
+  if (!target) {
+    target = arena_.open();
+    shareBuffer(text);
   }
-  target = std::make_shared<std::string>(bytes);
-  // Records that ended before the buffer existed hold an empty text; from now on they hold this one.
+  arena_.claim(target);
+  stagedText_ = text;
+  staged_ = target.end();
+  stageEnd_ = target.limit;
+}
+
+void FeedReader::growStage(std::size_t extra) {
+  flushStage();
+  TextArena::Open& target = buffer(stagedText_);
+  const TextArena::Span* before = target.span.get();
+  arena_.grow(target, extra);
+  if (target.span.get() != before) {
+    shareBuffer(stagedText_);
+  }
+  staged_ = target.end();
+  stageEnd_ = target.limit;
+}
+
+void FeedReader::shareBuffer(Text text) {
+  // Records that ended before the buffer existed hold an empty text, and those that ended before it moved
+  // to another block the old one; from now on they hold this one.
   if (sharedFrom_ != kNone) {
     SharedText Episode::*value = field(text);
     for (std::size_t index = sharedFrom_; index < feeds_.size(); ++index) {
-      feeds_[index].*value = SharedText(target);
+      feeds_[index].*value = SharedText(buffer(text).span);
     }
   }
 }
 
 void FeedReader::flushStage() {
-  if (staged_ != stage_.get()) {
-    append(stagedText_, std::string_view(stage_.get(), static_cast<std::size_t>(staged_ - stage_.get())));
-    staged_ = stage_.get();
+  if (stagedText_ != Text::None) {
+    TextArena::Open& target = buffer(stagedText_);
+    target.span->size = static_cast<std::size_t>(staged_ - target.bytes);
   }
 }
 
 void FeedReader::stopStaging() {
+  if (stagedText_ == Text::None) {
+    return;
+  }
   flushStage();
+  arena_.release(buffer(stagedText_));
   stagedText_ = Text::None;
-  stageEnd_ = staged_;
+  staged_ = nullptr;
+  stageEnd_ = nullptr;
 }
 
 void FeedReader::didEndElement(std::string_view name) {
@@ -321,10 +334,10 @@ void FeedReader::didEndElement(std::string_view name) {
     // item_ exists: an item's end always follows its start. A second end without a new start gives a
     // record holding the same buffers as the first.
     Episode& record = feeds_.emplace_back();
-    record.title = SharedText(title_);
-    record.link = SharedText(link_);
-    record.description = SharedText(desc_);
-    record.pubDate = SharedText(date_);
+    record.title = SharedText(title_.span);
+    record.link = SharedText(link_.span);
+    record.description = SharedText(desc_.span);
+    record.pubDate = SharedText(date_.span);
     record.mp3 = item_->mp3;
     if (sharedFrom_ == kNone) {
       sharedFrom_ = feeds_.size() - 1;
@@ -340,7 +353,7 @@ void FeedReader::parserDidEndDocument() {
   }
 }
 
-std::shared_ptr<std::string>& FeedReader::buffer(Text text) {
+TextArena::Open& FeedReader::buffer(Text text) {
   switch (text) {
     case Text::Title:
       return title_;

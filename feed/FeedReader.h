@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "feed/Episode.h"
+#include "feed/TextArena.h"
 
 struct XML_ParserStruct;
 
@@ -64,9 +65,14 @@ class FeedReader final {
   void didEndElement(std::string_view name);
   void parserDidEndDocument();
 
-  std::shared_ptr<std::string>& buffer(Text text);
-  void append(Text text, std::string_view bytes);
-  // Hands the staged bytes to their buffer; stopStaging also makes the next text take the slow way.
+  TextArena::Open& buffer(Text text);
+  // The records that still share the item's buffers take text's buffer as it is now.
+  void shareBuffer(Text text);
+  // Starts writing the buffer of text in place, making the buffer if it has none yet.
+  void startStaging(Text text);
+  // Makes room in the buffer being written for at least extra more bytes.
+  void growStage(std::size_t extra);
+  // Records the staged bytes in their buffer; stopStaging also makes the next text take the slow way.
   void flushStage();
   void stopStaging();
   static SharedText Episode::*field(Text text);
@@ -90,20 +96,21 @@ class FeedReader final {
   Text elementText_ = Text::None;
   // The record under construction; holds its "mp3" until the item ends.
   std::optional<Episode> item_;
+  // Where the texts go; the records keep the blocks their texts are in.
+  TextArena arena_;
   // Text buffers of the current item, made when its first text arrives (empty until then). Once the item
   // has ended, the records from sharedFrom_ on hold them, so text that follows lands in those records.
-  std::shared_ptr<std::string> title_;
-  std::shared_ptr<std::string> link_;
-  std::shared_ptr<std::string> date_;
-  std::shared_ptr<std::string> desc_;
+  TextArena::Open title_;
+  TextArena::Open link_;
+  TextArena::Open date_;
+  TextArena::Open desc_;
   std::size_t sharedFrom_ = kNone;
   // The enclosure address; absent when the enclosure has no "url".
   std::optional<SharedText> mp3_;
-  // Text of stagedText_ not yet in its buffer. The parser reports text in runs of a few bytes (every
-  // entity reference is one), and appending each to a shared string cost more than parsing it; runs are
-  // copied here and reach the buffer at once, which then also holds them at their size. The stage has
-  // room (stageEnd_ > staged_) only while text goes to stagedText_.
-  std::unique_ptr<char[]> stage_;
+  // The stage: where the next bytes of stagedText_'s buffer go, and the end of its room. The parser reports
+  // text in runs of a few bytes (every entity reference is one), each copied straight to its place; the
+  // buffer's size catches up at flushStage. The stage has room (stageEnd_ > staged_) only while text goes to
+  // stagedText_.
   char* staged_ = nullptr;
   char* stageEnd_ = nullptr;
   Text stagedText_ = Text::None;

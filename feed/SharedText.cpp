@@ -3,12 +3,21 @@
 #include <ostream>
 
 namespace farrowcast {
+namespace {
 
-SharedText::SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+// A text with its own bytes: the span points into the string beside it.
+struct OwnText {
+  SharedText::Span span;
+  std::string bytes;
+};
 
-const std::string& SharedText::str() const {
-  static const std::string kEmpty;
-  return text_ ? *text_ : kEmpty;
+}  // namespace
+
+SharedText::SharedText(std::string text) {
+  auto own = std::make_shared<OwnText>();
+  own->bytes = std::move(text);
+  own->span = Span{own->bytes.data(), own->bytes.size()};
+  text_ = std::shared_ptr<const Span>(own, &own->span);
 }
 
 std::ostream& operator<<(std::ostream& out, const SharedText& text) {

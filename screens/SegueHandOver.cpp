@@ -21,21 +21,21 @@ std::optional<SegueHandOver> SegueHandOver::choose(std::string_view identifier, 
     if (record == nullptr || !record->mp3) {
       return std::nullopt;
     }
-    return SegueHandOver{Property::Url, *record->mp3};
+    return SegueHandOver{Property::Url, record->mp3->string()};
   }
   if (identifier == kEpisodePage) {
     const Episode* record = recordAt(feeds, senderTag);
     if (record == nullptr) {
       return std::nullopt;
     }
-    return SegueHandOver{Property::Url, record->link};
+    return SegueHandOver{Property::Url, record->link.string()};
   }
   if (identifier == kEpisodeDesc) {
     const Episode* record = recordAt(feeds, selectedRow);
     if (record == nullptr) {
       return std::nullopt;
     }
-    return SegueHandOver{Property::Description, record->description};
+    return SegueHandOver{Property::Description, record->description.string()};
   }
   return std::nullopt;
 }

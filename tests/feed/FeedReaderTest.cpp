@@ -59,7 +59,7 @@ std::string render(const std::vector<Episode>& feeds) {
     out += &episode == &feeds.front() ? "\n  {" : ",\n  {";
     for (const std::string_view key :
          {Episode::kTitle, Episode::kLink, Episode::kDescription, Episode::kPubDate, Episode::kMp3}) {
-      if (const std::string* value = episode.find(key)) {
+      if (const auto value = episode.find(key)) {
         out += key == Episode::kTitle ? "\"" : ", \"";
         out += key;
         out += "\": ";
@@ -224,9 +224,65 @@ TEST_F(FeedReaderTest, NestedItemEndsHoldOneText) {
   ASSERT_EQ(feeds.size(), kDepth + 1u);
   EXPECT_EQ(feeds.front().title, "x" + tail);
   for (std::size_t index = 1; index < kDepth; ++index) {
-    ASSERT_EQ(&feeds[index].title.str(), &feeds.front().title.str()) << "record " << index;
+    ASSERT_EQ(feeds[index].title.data(), feeds.front().title.data()) << "record " << index;
   }
   EXPECT_EQ(feeds.back().title, "Next");
+}
+
+// A text whose element comes back again and again within its item (title and link in turn, thousands of
+// times) grows whole and in order, however the bytes arrive, though other texts are written between its
+// pieces.
+TEST_F(FeedReaderTest, ResumedTextsGrowWhole) {
+  constexpr int kTurns = 6000;
+  std::string document = "<rss><channel><item>";
+  std::string title;
+  std::string link;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    const std::string n = std::to_string(turn);
+    document += "<title>t" + n + "&amp;</title><link>l" + n + "</link>";
+    title += "t" + n + "&";
+    link += "l" + n;
+  }
+  document += "<pubDate>Mon</pubDate></item><item><title>Next</title></item></channel></rss>";
+  for (const std::size_t chunkSize : {std::size_t{0}, std::size_t{7}, std::size_t{16 * 1024}}) {
+    SCOPED_TRACE(chunkSize);
+    const Outcome outcome = readDocument(document, chunkSize);
+    ASSERT_EQ(outcome.feeds.size(), 2u);
+    EXPECT_TRUE(outcome.feeds.front().title == title) << "title of " << outcome.feeds.front().title.size();
+    EXPECT_TRUE(outcome.feeds.front().link == link) << "link of " << outcome.feeds.front().link.size();
+    EXPECT_EQ(outcome.feeds.front().pubDate, "Mon");
+    EXPECT_EQ(outcome.feeds.back().title, "Next");
+  }
+}
+
+// Records that share a text keep sharing it while it outgrows block after block, and hold it, and every
+// other text, after the reader that made them is gone.
+TEST_F(FeedReaderTest, SharedTextOutgrowsBlocksAndOutlivesTheReader) {
+  const std::string tail(5 << 20, 'z');
+  std::vector<Episode> kept;
+  {
+    FeedReader reader;
+    ASSERT_TRUE(reader.parse(
+        "<rss><channel><item><title>First</title><link>L</link></item><item><item><item><title>x</title>"
+        "</item></item>"));
+    std::string_view rest = tail;
+    while (!rest.empty()) {
+      ASSERT_TRUE(reader.parse(rest.substr(0, 16 * 1024)));
+      rest.remove_prefix(std::min<std::size_t>(rest.size(), 16 * 1024));
+    }
+    ASSERT_TRUE(reader.parse("</item><item><title>Next</title></item></channel></rss>"));
+    ASSERT_TRUE(reader.finish());
+    kept = reader.feeds();
+  }
+  ASSERT_EQ(kept.size(), 5u);
+  EXPECT_EQ(kept[0].title, "First");
+  EXPECT_EQ(kept[0].link, "L");
+  for (std::size_t index = 1; index < 4; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_TRUE(kept[index].title == "x" + tail) << "title of " << kept[index].title.size() << " bytes";
+    EXPECT_EQ(kept[index].title.data(), kept[1].title.data());
+  }
+  EXPECT_EQ(kept[4].title, "Next");
 }
 
 struct LongTextRow {

@@ -123,7 +123,7 @@ class WebScreensTest final : public QObject {
     QVERIFY(reader.finish());
     QCOMPARE(reader.feeds().size(), std::size_t(1));
     // The record keeps the link as collected; only the address the view asks for is trimmed.
-    QVERIFY(QByteArray::fromStdString(reader.feeds().front().link.str()).endsWith("\n      "));
+    QVERIFY(QByteArray::fromStdString(reader.feeds().front().link.string()).endsWith("\n      "));
 
     ScreenServices services = fixture_->services();
     services.showSiteAddress = "\t " + host.url("/site/") + " \r\n";

@@ -118,7 +118,7 @@ class FeedDownloadTest : public testing::Test {
 std::vector<std::string> titles(const FeedReader& reader) {
   std::vector<std::string> result;
   for (const Episode& episode : reader.feeds()) {
-    result.push_back(episode.title);
+    result.push_back(episode.title.string());
   }
   return result;
 }
