@@ -1,6 +1,7 @@
-// The reader on documents built to cost it time or memory: items nested thousands deep, and single tokens
-// (attribute, comment, CDATA section, start tag) up to the download's size cap, fed in the 16 KiB runs a
-// transfer hands over. Each row should end within 2 s, and its peak memory stay near the input's.
+// The reader on documents built to cost it time or memory: items nested thousands deep, texts resumed again
+// and again, and single tokens (attribute, comment, CDATA section, start tag) up to the download's size cap,
+// fed in the 16 KiB runs a transfer hands over. Each row should end within 2 s, and its peak memory stay near
+// the input's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -81,6 +82,20 @@ void NestedItemsEntityText(benchmark::State& state) {
   runRow(state, document, 2000);
 }
 BENCHMARK(NestedItemsEntityText)->Unit(benchmark::kMillisecond);
+
+// One item whose title and link take turns 300,000 times: each text grows piece by piece, with the other's
+// pieces written between.
+void ResumedTexts(benchmark::State& state) {
+  static const std::string document = [] {
+    std::string turns = "<rss><channel><item>";
+    for (int turn = 0; turn < 300000; ++turn) {
+      turns += "<title>t</title><link>l</link>";
+    }
+    return turns + "</item></channel></rss>";
+  }();
+  runRow(state, document, 1);
+}
+BENCHMARK(ResumedTexts)->Unit(benchmark::kMillisecond);
 
 std::string giantAttribute(std::size_t size) {
   return "<rss><channel><item><enclosure url=\"" + std::string(size, 'u') + "\"/></item></channel></rss>";
