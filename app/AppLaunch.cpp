@@ -40,6 +40,7 @@
 #include "push/BackendClient.h"
 #include "screens/ListFace.h"
 #include "screens/MainTableViewController.h"
+#include "screens/MediaControls.h"
 #include "screens/ScreenServices.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationController.h"
@@ -182,6 +183,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   std::unique_ptr<LaunchScreenshot> screenshot;
   {
     const TerminationSignals::Deadline deadline(kSignalGrace);
+    MediaControls::keepEngineOffTheBus();
     window = Storyboard::instantiateInitialWindow(services);
     loadFirstScreen(*window);
     // The read's transient buffers (download runs, parser state, copies) are free now; give their pages back

@@ -167,6 +167,9 @@ void MainTableViewController::prepareForSegue(StoryboardSegue& segue, QObject* s
   if (handOver->property == SegueHandOver::Property::Url) {
     if (auto* player = qobject_cast<EpisodeViewController*>(segue.destination)) {
       player->setUrl(value);
+      if (handOver->episodeTitle) {
+        player->setEpisodeTitle(QString::fromStdString(*handOver->episodeTitle));
+      }
     } else if (auto* site = qobject_cast<WebViewController*>(segue.destination)) {
       site->setUrl(value);
     }
