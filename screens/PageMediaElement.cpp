@@ -119,7 +119,10 @@ PageMediaElement::PageMediaElement(QWebEnginePage& page, QObject* parent)
   sinceReport_.start();
 }
 
-PageMediaElement::~PageMediaElement() = default;
+PageMediaElement::~PageMediaElement() {
+  // The page keeps the channel's address; it must not reach the channel after this.
+  page_.setWebChannel(nullptr, kWorld);
+}
 
 PageMediaElement::Status PageMediaElement::status() const {
   if (!present_) {
