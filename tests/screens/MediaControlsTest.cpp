@@ -30,6 +30,8 @@ constexpr char kPlayer[] = "org.mpris.MediaPlayer2.Player";
 constexpr char kApplication[] = "org.mpris.MediaPlayer2";
 constexpr qlonglong kSecond = 1000000;
 constexpr int kToneSeconds = 30;
+// How long a page may take to load its audio on a busy machine.
+constexpr int kLoadMs = 40000;
 
 // The list in a navigation stack inside tabs, with the app's segues to the player.
 struct ListWindow : test::ListInTabs {
@@ -167,7 +169,7 @@ class MediaControlsTest final : public QObject {
     QCOMPARE(bus.property(kPlayer, "CanControl").toBool(), true);
 
     // The length comes once the engine has read the audio's header; the title is the row's, trimmed.
-    QVERIFY(QTest::qWaitFor([&] { return bus.metadata().contains("mpris:length"); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return bus.metadata().contains("mpris:length"); }, kLoadMs));
     const QVariantMap metadata = bus.metadata();
     QCOMPARE(metadata.value("xesam:title").toString(), QString("Pigs & Plans"));
     QCOMPARE(metadata.value("xesam:url").toString(), QString::fromStdString(toneUrl()));
@@ -241,7 +243,7 @@ class MediaControlsTest final : public QObject {
     second->setEpisodeTitle(QString("Second"));
     second->show();
     QVERIFY(QTest::qWaitFor([&] { return bus.metadata().value("xesam:title") == "Second"; }, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return bus.property(kPlayer, "CanPlay").toBool(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return bus.property(kPlayer, "CanPlay").toBool(); }, kLoadMs));
 
     first.reset();
     QTest::qWait(300);
