@@ -171,10 +171,15 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
                           splash.progress([] { return TerminationSignals::pending() == 0; }),
                           {}};
   const QUrl showSite(QString::fromStdString(settings.showSiteAddress));
-  services.makeAdSource = [&openService, showSite,
-                           houseAds = options.houseAds]() -> std::unique_ptr<AdSource> {
-    if (houseAds) {
-      return std::make_unique<HouseAdSource>(openService, showSite);
+  services.makeAdSource = [&openService, showSite, ads = options.ads]() -> std::unique_ptr<AdSource> {
+    switch (ads) {
+      case LaunchOptions::Ads::house:
+        return std::make_unique<HouseAdSource>(openService, showSite);
+      case LaunchOptions::Ads::withdrawn:
+        return std::make_unique<HouseAdSource>(openService, showSite, HouseAdSource::kLoadDelayMs,
+                                               HouseAdSource::kWithdrawAfterMs);
+      case LaunchOptions::Ads::none:
+        break;
     }
     return std::make_unique<FailingAdSource>();
   };

@@ -23,8 +23,10 @@ std::variant<LaunchOptions, LaunchOptions::Answer> LaunchOptions::parse(const QS
       "Qt's own options (such as -platform or -style) are taken too.");
   const QCommandLineOption idiom("idiom", "Size the screens for a phone (default) or a pad.", "phone|pad",
                                  "phone");
-  const QCommandLineOption ads("ads", "Show the show's own banner (house, the default) or none.",
-                               "house|none", "house");
+  const QCommandLineOption ads("ads",
+                               "Show the show's own banner (house, the default), none, or the banner taken "
+                               "back a few seconds after it shows (withdrawn), as a failing ad would be.",
+                               "house|none|withdrawn", "house");
   const QCommandLineOption screenshot("screenshot",
                                       "Once the list is shown, save the window as PNG and quit.", "file");
   const QCommandLineOption notify("notify",
@@ -64,9 +66,11 @@ std::variant<LaunchOptions, LaunchOptions::Answer> LaunchOptions::parse(const QS
   }
   options.idiom = *chosen;
   if (parser.value(ads) == "none") {
-    options.houseAds = false;
+    options.ads = LaunchOptions::Ads::none;
+  } else if (parser.value(ads) == "withdrawn") {
+    options.ads = LaunchOptions::Ads::withdrawn;
   } else if (parser.value(ads) != "house") {
-    return problem(QString("Unknown ads '%1': use house or none.").arg(parser.value(ads)));
+    return problem(QString("Unknown ads '%1': use house, none or withdrawn.").arg(parser.value(ads)));
   }
   if (parser.isSet(screenshot)) {
     options.screenshotFile = parser.value(screenshot);
