@@ -40,9 +40,9 @@ std::string_view FeedFinding::kindName(Kind kind) {
   return "unknown";
 }
 
-FeedCheck::FeedCheck() : FeedCheck(Options{}) {}
+FeedCheck::FeedCheck(Sink sink) : FeedCheck(std::move(sink), Options{}) {}
 
-FeedCheck::FeedCheck(Options options) : options_(std::move(options)) {
+FeedCheck::FeedCheck(Sink sink, Options options) : sink_(std::move(sink)), options_(std::move(options)) {
   for (const std::string& locale : options_.dateLocales) {
     dates_.push_back(std::make_unique<DateConverter>(locale));
   }
@@ -88,7 +88,7 @@ void FeedCheck::stopAtCap() {
   FeedFinding finding{FeedFinding::Kind::OverDownloadCap};
   finding.bytes = options_.downloadCap;
   finding.itemsShown = items_;
-  findings_.push_back(std::move(finding));
+  found(finding);
   endOfFeed(brokenBefore);
 }
 
@@ -98,7 +98,7 @@ void FeedCheck::endOfFeed(bool reportBreak) {
     FeedFinding finding{FeedFinding::Kind::LongToken};
     finding.bytes = reader_.longestToken();
     finding.limit = FeedReader::kMaxTokenBytes;
-    findings_.push_back(std::move(finding));
+    found(finding);
   }
   const auto& problem = reader_.problem();
   if (problem && reportBreak) {
@@ -107,7 +107,7 @@ void FeedCheck::endOfFeed(bool reportBreak) {
     finding.column = problem->column;
     finding.reason = problem->message;
     finding.itemsShown = items_;
-    findings_.push_back(std::move(finding));
+    found(finding);
   }
 }
 
@@ -121,7 +121,7 @@ void FeedCheck::checkItem(const Episode& episode) {
   ++items_;
   const std::string title(trimmedOfUnicodeSpace(episode.title));
   if (title.empty()) {
-    findings_.push_back(FeedFinding{FeedFinding::Kind::EmptyTitle, items_, title});
+    found(FeedFinding{FeedFinding::Kind::EmptyTitle, items_, title});
   }
   FeedFinding date{FeedFinding::Kind::DateNotShown, items_, title,
                    std::string(trimmedOfUnicodeSpace(episode.pubDate))};
@@ -131,10 +131,10 @@ void FeedCheck::checkItem(const Episode& episode) {
     }
   }
   if (!date.locales.empty()) {
-    findings_.push_back(std::move(date));
+    found(date);
   }
   if (!episode.mp3) {
-    findings_.push_back(FeedFinding{FeedFinding::Kind::NoAudio, items_, title});
+    found(FeedFinding{FeedFinding::Kind::NoAudio, items_, title});
   } else {
     checkAddress(FeedFinding::Kind::AudioAddress, title, *episode.mp3);
     checkDuplicate(title, *episode.mp3);
@@ -164,7 +164,7 @@ void FeedCheck::checkAddress(FeedFinding::Kind kind, const std::string& title, s
   if (problems & FeedFinding::Escaped) {
     finding.escaped = std::move(escaped);
   }
-  findings_.push_back(std::move(finding));
+  found(finding);
 }
 
 // Two items with one audio address play the same episode; compared as the player loads them.
@@ -177,15 +177,22 @@ void FeedCheck::checkDuplicate(const std::string& title, std::string_view addres
   if (!added) {
     FeedFinding finding{FeedFinding::Kind::DuplicateAudio, items_, title, std::string(trimmed)};
     finding.firstPosition = entry->second;
-    findings_.push_back(std::move(finding));
+    found(finding);
   }
 }
 
+void FeedCheck::found(const FeedFinding& finding) {
+  ++findings_;
+  sink_(finding);
+}
+
 std::vector<FeedFinding> FeedCheck::check(std::string_view document, Options options) {
-  FeedCheck check(std::move(options));
+  std::vector<FeedFinding> findings;
+  FeedCheck check([&findings](const FeedFinding& finding) { findings.push_back(finding); },
+                  std::move(options));
   check.take(document);
   check.finish();
-  return check.findings();
+  return findings;
 }
 
 }  // namespace farrowcast

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +20,8 @@ namespace farrowcast {
 // Reads a feed with the app's reader, under its download cap, and finds what listeners would notice: items
 // without audio, dates the list cannot show, addresses the web screens cannot load as written, titles with
 // nothing in them, repeated audio, and a feed that is too large, broken or near the reader's limits.
-// Records are looked at as they settle and then dropped; only the audio addresses are kept, to find repeats.
+// Records are looked at as they settle and then dropped, and each finding goes to the caller as it is made;
+// only the audio addresses are kept, to find repeats.
 class FeedCheck final {
  public:
   struct Options {
@@ -30,8 +32,10 @@ class FeedCheck final {
     std::size_t nearTokenBytes = FeedReader::kMaxTokenBytes / 4;
   };
 
-  FeedCheck();
-  explicit FeedCheck(Options options);
+  using Sink = std::function<void(const FeedFinding&)>;
+
+  explicit FeedCheck(Sink sink);
+  FeedCheck(Sink sink, Options options);
   ~FeedCheck();
   FeedCheck(const FeedCheck&) = delete;
   FeedCheck& operator=(const FeedCheck&) = delete;
@@ -44,11 +48,11 @@ class FeedCheck final {
   // The download itself stopped at the cap: the app keeps the items that ended before.
   void stopAtCap();
 
-  const std::vector<FeedFinding>& findings() const { return findings_; }
+  std::size_t findingCount() const { return findings_; }
   // The items read so far, the ones the list shows.
   std::size_t items() const { return items_; }
 
-  // Checks a whole document.
+  // Checks a whole document and gathers its findings.
   static std::vector<FeedFinding> check(std::string_view document, Options options);
 
  private:
@@ -57,7 +61,9 @@ class FeedCheck final {
   void checkAddress(FeedFinding::Kind kind, const std::string& title, std::string_view address);
   void checkDuplicate(const std::string& title, std::string_view address);
   void endOfFeed(bool reportBreak);
+  void found(const FeedFinding& finding);
 
+  Sink sink_;
   Options options_;
   FeedReader reader_;
   std::vector<std::unique_ptr<DateConverter>> dates_;
@@ -66,7 +72,7 @@ class FeedCheck final {
   bool ended_ = false;
   // Each audio address as loaded, with the first item that has it.
   std::unordered_map<std::string, std::size_t> audio_;
-  std::vector<FeedFinding> findings_;
+  std::size_t findings_ = 0;
 };
 
 }  // namespace farrowcast

@@ -188,16 +188,18 @@ TEST(FeedCheckFindingTest, FeedPastTheCapKeepsItemsBefore) {
   FeedCheck::Options options;
   options.downloadCap = document.find("Four");
   for (const std::size_t run : {std::size_t{1}, std::size_t{7}, document.size()}) {
-    FeedCheck check(options);
+    std::vector<FeedFinding> found;
+    FeedCheck check([&found](const FeedFinding& finding) { found.push_back(finding); }, options);
     std::string_view rest = document;
     while (!rest.empty() && check.take(rest.substr(0, run))) {
       rest.remove_prefix(std::min(run, rest.size()));
     }
     check.finish();
-    const auto findings = seen(check.findings());
+    const auto findings = seen(found);
     ASSERT_EQ(findings, (std::vector<Seen>{{Kind::NoAudio, 2, ""}, {Kind::OverDownloadCap, 0, ""}})) << run;
-    EXPECT_EQ(check.findings()[1].bytes, options.downloadCap);
-    EXPECT_EQ(check.findings()[1].itemsShown, 3u) << run;
+    EXPECT_EQ(found[1].bytes, options.downloadCap);
+    EXPECT_EQ(found[1].itemsShown, 3u) << run;
+    EXPECT_EQ(check.findingCount(), 2u);
     EXPECT_EQ(check.items(), 3u);
   }
 }

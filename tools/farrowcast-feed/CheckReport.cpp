@@ -73,30 +73,44 @@ nlohmann::ordered_json toJson(const FeedFinding& finding) {
   return object;
 }
 
-}  // namespace
-
-bool CheckReport::printText(std::FILE* out, std::size_t items, const std::vector<FeedFinding>& findings) {
-  for (const FeedFinding& finding : findings) {
-    const std::string line = FindingText::line(finding) + "\n";
-    std::fwrite(line.data(), 1, line.size(), out);
-  }
-  std::fprintf(out, "%zu %s, %zu %s\n", items, items == 1 ? "item" : "items", findings.size(),
-               findings.size() == 1 ? "finding" : "findings");
-  return finished(out);
+void write(std::FILE* out, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), out);
 }
 
-bool CheckReport::printJson(std::FILE* out, std::size_t items, const std::vector<FeedFinding>& findings) {
-  nlohmann::ordered_json report;
-  report["items"] = items;
-  report["findings"] = nlohmann::ordered_json::array();
-  for (const FeedFinding& finding : findings) {
-    report["findings"].push_back(toJson(finding));
+}  // namespace
+
+CheckReport::CheckReport(std::FILE* out, Form form) : out_(out), form_(form) {}
+
+void CheckReport::add(const FeedFinding& finding) {
+  if (form_ == Form::Text) {
+    write(out_, FindingText::line(finding) + "\n");
+    ++findings_;
+    return;
   }
   // Everything past ASCII is written as \u escapes, so that no control character of the feed's reaches a
   // terminal as it is; text that is no UTF-8 comes out as U+FFFD rather than stopping the report.
-  const std::string text = report.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  std::fwrite(text.data(), 1, text.size(), out);
-  return finished(out);
+  const std::string object =
+      toJson(finding).dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+  std::string text = findings_ == 0 ? "{\n  \"findings\": [\n    " : ",\n    ";
+  for (const char c : object) {
+    text += c;
+    if (c == '\n') {
+      text += "    ";
+    }
+  }
+  write(out_, text);
+  ++findings_;
+}
+
+bool CheckReport::finish(std::size_t items) {
+  if (form_ == Form::Text) {
+    write(out_, std::to_string(items) + (items == 1 ? " item, " : " items, ") + std::to_string(findings_) +
+                    (findings_ == 1 ? " finding\n" : " findings\n"));
+  } else {
+    write(out_, (findings_ == 0 ? "{\n  \"findings\": [],\n" : "\n  ],\n") + std::string("  \"items\": ") +
+                    std::to_string(items) + "\n}\n");
+  }
+  return finished(out_);
 }
 
 }  // namespace farrowcast

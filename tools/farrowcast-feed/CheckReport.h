@@ -2,21 +2,29 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <vector>
 
 #include "feed/FeedFinding.h"
 
 namespace farrowcast {
 
-// Prints a feed check's findings: one line each, then how many items and findings there were; or, for
-// machines, one JSON object {"items": N, "findings": [...]}.
+// Prints a feed check's findings as they are made, so that none has to be kept: one line each, then how many
+// items and findings there were; or, for machines, one JSON object {"findings": [...], "items": N}.
 class CheckReport final {
  public:
-  CheckReport() = delete;
+  enum class Form { Text, Json };
 
-  // Whether all output reached the stream.
-  static bool printText(std::FILE* out, std::size_t items, const std::vector<FeedFinding>& findings);
-  static bool printJson(std::FILE* out, std::size_t items, const std::vector<FeedFinding>& findings);
+  CheckReport(std::FILE* out, Form form);
+
+  void add(const FeedFinding& finding);
+  // Ends the report; whether all output reached the stream.
+  bool finish(std::size_t items);
+  // Whether any finding has been printed.
+  bool started() const { return findings_ > 0; }
+
+ private:
+  std::FILE* out_;
+  Form form_;
+  std::size_t findings_ = 0;
 };
 
 }  // namespace farrowcast

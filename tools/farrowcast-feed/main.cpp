@@ -159,28 +159,34 @@ class FeedTool final {
 
 // --check: the findings on stdout; 0 when there are none, 1 when there are, 2 when the feed cannot be read.
 int check(const std::string& source, bool address, bool json) {
-  FeedCheck check;
+  CheckReport report(stdout, json ? CheckReport::Form::Json : CheckReport::Form::Text);
+  FeedCheck check([&report](const FeedFinding& finding) { report.add(finding); });
   const auto take = [&check](std::string_view bytes) { return check.take(bytes); };
+  std::string failure;
   if (address) {
     const auto error = FeedDownload().fetch(source, take);
     if (error && error->tooLarge) {
       check.stopAtCap();
     } else if (error) {
-      complain("cannot download " + source + ": " + error->message);
-      return 2;
+      failure = "cannot download " + source + ": " + error->message;
     }
   } else if (const int error = readInRuns(source, take)) {
-    complain("cannot read " + source + ": " + std::strerror(error));
+    failure = "cannot read " + source + ": " + std::strerror(error);
+  }
+  if (!failure.empty()) {
+    // What was printed before the failure still ends as a whole report.
+    if (report.started()) {
+      report.finish(check.items());
+    }
+    complain(failure);
     return 2;
   }
   check.finish();
-  const bool written = json ? CheckReport::printJson(stdout, check.items(), check.findings())
-                            : CheckReport::printText(stdout, check.items(), check.findings());
-  if (!written) {
+  if (!report.finish(check.items())) {
     complain("cannot write the output");
     return 2;
   }
-  return check.findings().empty() ? 0 : 1;
+  return check.findingCount() == 0 ? 0 : 1;
 }
 
 int run(int argc, char** argv) {
