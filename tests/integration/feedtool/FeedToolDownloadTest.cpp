@@ -61,6 +61,14 @@ class FeedToolDownloadTest : public testing::Test {
         return false;
       });
     });
+    // Promises more than it sends, then closes: a connection lost in the middle of the third item.
+    server_.server().Get("/cut.xml", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(100000, "application/rss+xml",
+                                    [](size_t offset, size_t, httplib::DataSink& sink) {
+                                      const std::string body = std::string(kItems) + "<item><title>Three";
+                                      return offset == 0 && sink.write(body.data(), body.size());
+                                    });
+    });
     server_.start();
   }
 
@@ -90,6 +98,21 @@ TEST_F(FeedToolDownloadTest, EndlessFeedStopsAtTheCap) {
       "item 2 \"Two\": no audio (no enclosure with a url): the player opens empty\n"
       "feed: larger than the app's download cap of 67108864 bytes: the app stops there and lists 2 items "
       "that ended before\n2 items, 2 findings\n");
+}
+
+// A download cut short cannot be checked to its end: status 2, and what was found before ends as a whole
+// report.
+TEST_F(FeedToolDownloadTest, CutDownloadEndsTheReportStarted) {
+  const ToolRun text = check("--check", server_.url("/cut.xml"));
+  EXPECT_EQ(text.status, 2);
+  EXPECT_EQ(
+      text.output,
+      "item 2 \"Two\": no audio (no enclosure with a url): the player opens empty\n2 items, 1 finding\n");
+  const ToolRun json = check("--check --json", server_.url("/cut.xml"));
+  EXPECT_EQ(json.status, 2);
+  EXPECT_TRUE(json.output.starts_with("{\n  \"findings\": [\n    {\n      \"kind\": \"no-audio\""))
+      << json.output;
+  EXPECT_TRUE(json.output.ends_with("\n    }\n  ],\n  \"items\": 2\n}\n")) << json.output;
 }
 
 // A feed that cannot be downloaded cannot be checked: status 2, nothing on stdout.
