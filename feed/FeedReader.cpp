@@ -16,9 +16,6 @@ namespace {
 constexpr std::size_t kSlice = 256 * 1024;
 // The largest: XML_Parse takes an int length.
 constexpr std::size_t kMaxRun = std::size_t{1} << 30;
-// Expat spends about 0.7 s of CPU on a start tag of kMaxTokenBytes of attributes; no real feed has a token
-// near this size.
-constexpr std::size_t kMaxTokenBytes = FeedReader::kMaxTokenBytes;
 
 // The stage for text runs: room for a long description, so that most texts reach their buffer in one piece.
 constexpr std::size_t kStageBytes = 64 * 1024;

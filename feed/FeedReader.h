@@ -29,6 +29,8 @@ class FeedReader final {
  public:
   // The longest single token (tag, attribute value, comment, declaration) read; a longer one ends the
   // document as a broken one. Text and CDATA sections reach the handlers in pieces and are not bound by it.
+  // Expat spends about 0.7 s of CPU on a start tag of this many bytes of attributes; no real feed has a token
+  // near this size.
   static constexpr std::size_t kMaxTokenBytes = std::size_t{4} << 20;
 
   // onEndDocument runs from parserDidEndDocument, once, when the whole document was read without error.
