@@ -102,10 +102,10 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   // No organisation name: the folders are exactly $XDG_*_HOME/Farrowcast.
-  QCoreApplication::setApplicationName("Farrowcast");
-  QCoreApplication::setApplicationVersion(build::kProjectVersion);
-  QGuiApplication::setDesktopFileName("org.farrowcast.Farrowcast");
-  QApplication::setWindowIcon(QIcon(":/app/org.farrowcast.Farrowcast.svg"));
+  QCoreApplication::setApplicationName(QStringLiteral("Farrowcast"));
+  QCoreApplication::setApplicationVersion(QLatin1String(build::kProjectVersion));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.farrowcast.Farrowcast"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/org.farrowcast.Farrowcast.svg")));
   ListFace::registerStandIn();
 
   const auto parsed = LaunchOptions::parse(QCoreApplication::arguments());

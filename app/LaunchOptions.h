@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -35,6 +36,8 @@ struct LaunchOptions {
   static std::variant<LaunchOptions, Answer> parse(const QStringList& arguments);
   // Prints the answer where it belongs; gives its exit status.
   static int print(const Answer& answer);
+
+  Q_DECLARE_TR_FUNCTIONS(LaunchOptions)  // leaves what follows private, so it comes last
 };
 
 }  // namespace farrowcast
