@@ -39,7 +39,7 @@ bool isPad() {
 
 // A list of font names as the log shows it: "(A, B)".
 std::string fontList(const QStringList& names) {
-  return ("(" + names.join(QStringLiteral(", ")) + ")").toStdString();
+  return (u'(' + names.join(QStringLiteral(", ")) + u')').toStdString();
 }
 
 }  // namespace
@@ -167,6 +167,9 @@ void MainTableViewController::prepareForSegue(StoryboardSegue& segue, QObject* s
   if (handOver->property == SegueHandOver::Property::Url) {
     if (auto* player = qobject_cast<EpisodeViewController*>(segue.destination)) {
       player->setUrl(value);
+      if (handOver->episodeTitle) {
+        player->setEpisodeTitle(QString::fromStdString(*handOver->episodeTitle));
+      }
     } else if (auto* site = qobject_cast<WebViewController*>(segue.destination)) {
       site->setUrl(value);
     }
