@@ -6,8 +6,9 @@
 // preloaded into every process (WindowPaintReporter) says when the first paint comes.
 //
 // Run it under an X server, with the build's feed port free: bench/app/launch-memory does both.
-//   launch_memory_bench [--runs N] [--libraries]
+//   launch_memory_bench [--runs N] [--libraries] [--also BINARY]...
 // --libraries also lists, per mapped file, what the app holds resident at first paint beyond the GL floor.
+// --also adds a row for another build of the app at 1,000 episodes (before and after a change, in one run).
 
 #include <algorithm>
 #include <cstdio>
@@ -116,7 +117,7 @@ void printLibraries(const Subject& app, const Subject& floor) {
   }
 }
 
-int run(int runs, bool libraries) {
+int run(int runs, bool libraries, const std::vector<std::string>& others) {
   if (std::getenv("DISPLAY") == nullptr) {
     throw std::runtime_error("no X display: run it under xvfb-run -a (bench/app/launch-memory does)");
   }
@@ -141,6 +142,9 @@ int run(int runs, bool libraries) {
     char name[64];
     std::snprintf(name, sizeof name, "farrowcast, %d episodes", episodes);
     subjects.push_back({name, {FARROWCAST_APP_BINARY, "--ads", "none"}, episodes, {}});
+  }
+  for (const std::string& other : others) {
+    subjects.push_back({other + ", 1000 episodes", {other, "--ads", "none"}, 1000, {}});
   }
 
   test::DevServer::Options options;
@@ -218,19 +222,22 @@ int run(int runs, bool libraries) {
 int main(int argc, char** argv) {
   int runs = 5;
   bool libraries = false;
+  std::vector<std::string> others;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (argument == "--libraries") {
       libraries = true;
+    } else if (argument == "--also" && i + 1 < argc) {
+      others.push_back(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: launch_memory_bench [--runs N] [--libraries]\n");
+      std::fprintf(stderr, "usage: launch_memory_bench [--runs N] [--libraries] [--also BINARY]...\n");
       return 2;
     }
   }
   try {
-    return farrowcast::bench::run(runs, libraries);
+    return farrowcast::bench::run(runs, libraries, others);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "launch_memory_bench: %s\n", failure.what());
     return 1;
