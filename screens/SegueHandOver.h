@@ -3,9 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "feed/Episode.h"
+#include "screens/EpisodeRecords.h"
 
 namespace farrowcast {
 
@@ -23,8 +22,7 @@ class SegueHandOver final {
   static constexpr std::string_view kEpisodeDesc = "episodeDesc";
 
   static std::optional<SegueHandOver> choose(std::string_view identifier, std::optional<int> senderTag,
-                                             std::optional<int> selectedRow,
-                                             const std::vector<Episode>& feeds);
+                                             std::optional<int> selectedRow, const EpisodeRecords& feeds);
 
   Property property;
   std::string value;
