@@ -15,9 +15,9 @@ constexpr std::size_t kOwnBlockAbove = 4 * 1024;
 // Where every empty text points.
 constexpr char kEmpty[] = "";
 
-// The same text object (not only equal bytes): the reader's records share their texts that way.
+// The same text (not only equal bytes): the reader's records share their texts' bytes that way.
 bool same(const SharedText& a, const SharedText& b) {
-  return &a.str() == &b.str();
+  return a.data() == b.data() && a.size() == b.size();
 }
 
 }  // namespace
