@@ -1,42 +1,28 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 #include <optional>
 
-#include "ui/ScreenController.h"
-
-namespace Ui {
-class EpisodeViewController;
-}
+#include "screens/WebScreenController.h"
 
 namespace farrowcast {
 
-struct ScreenServices;
-class WebView;
-
 // The player: a web view that loads the address it was handed (an episode's audio, or its page) when the
 // view loads. Without an address it stays empty.
-class EpisodeViewController final : public ScreenController {
+class EpisodeViewController final : public WebScreenController {
   Q_OBJECT
 
  public:
   explicit EpisodeViewController(ScreenServices& services, QWidget* parent = nullptr);
-  ~EpisodeViewController() override;
 
   // Copied; read once, when the view loads.
   void setUrl(std::optional<QString> url) { url_ = std::move(url); }
   const std::optional<QString>& url() const { return url_; }
 
-  WebView* webView() const;
-
  protected:
-  void loadView() override;
-  void viewDidLoad() override;
+  void load(WebView& view) override;
 
  private:
-  ScreenServices& services_;
-  std::unique_ptr<Ui::EpisodeViewController> ui_;
   std::optional<QString> url_;
 };
 
