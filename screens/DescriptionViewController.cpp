@@ -12,4 +12,10 @@ void DescriptionViewController::load(WebView& view) {
   view.loadHTMLString(QString::fromStdString(DescriptionPage::compose(description_.toStdString())));
 }
 
+void DescriptionViewController::receiveHandOver(const SegueHandOver& handOver) {
+  if (handOver.property == SegueHandOver::Property::Description) {
+    setDescription(QString::fromStdString(handOver.value));
+  }
+}
+
 }  // namespace farrowcast

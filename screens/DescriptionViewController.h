@@ -18,6 +18,8 @@ class DescriptionViewController final : public WebScreenController {
   void setDescription(const QString& description) { description_ = description; }
   const QString& description() const { return description_; }
 
+  void receiveHandOver(const SegueHandOver& handOver) override;
+
  protected:
   void load(WebView& view) override;
 

@@ -14,4 +14,10 @@ void EpisodeViewController::load(WebView& view) {
   }
 }
 
+void EpisodeViewController::receiveHandOver(const SegueHandOver& handOver) {
+  if (handOver.property == SegueHandOver::Property::Url) {
+    setUrl(QString::fromStdString(handOver.value));
+  }
+}
+
 }  // namespace farrowcast

@@ -19,6 +19,8 @@ class EpisodeViewController final : public WebScreenController {
   void setUrl(std::optional<QString> url) { url_ = std::move(url); }
   const std::optional<QString>& url() const { return url_; }
 
+  void receiveHandOver(const SegueHandOver& handOver) override;
+
  protected:
   void load(WebView& view) override;
 

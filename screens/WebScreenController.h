@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "screens/SegueHandOverReceiver.h"
 #include "ui/ScreenController.h"
 
 namespace Ui {
@@ -17,8 +18,9 @@ class WebView;
 // The base of the screens that are one web view (the player, the site, the description): one form, the view
 // handed the app's open service and log, and a title that is both the screen's window title and the view's
 // accessible name. Each screen says only what the view loads, once, when the view loads.
-class WebScreenController : public ScreenController {
+class WebScreenController : public ScreenController, public SegueHandOverReceiver {
   Q_OBJECT
+  Q_INTERFACES(farrowcast::SegueHandOverReceiver)
 
  public:
   ~WebScreenController() override;

@@ -13,4 +13,10 @@ void WebViewController::load(WebView& view) {
   view.loadRequest(webRequestUrl(services().showSiteAddress));
 }
 
+void WebViewController::receiveHandOver(const SegueHandOver& handOver) {
+  if (handOver.property == SegueHandOver::Property::Url) {
+    setUrl(QString::fromStdString(handOver.value));
+  }
+}
+
 }  // namespace farrowcast
