@@ -104,10 +104,10 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   // No organisation name: the folders are exactly $XDG_*_HOME/Farrowcast.
-  QCoreApplication::setApplicationName("Farrowcast");
-  QCoreApplication::setApplicationVersion(build::kProjectVersion);
-  QGuiApplication::setDesktopFileName("org.farrowcast.Farrowcast");
-  QApplication::setWindowIcon(QIcon(":/app/org.farrowcast.Farrowcast.svg"));
+  QCoreApplication::setApplicationName(QStringLiteral("Farrowcast"));
+  QCoreApplication::setApplicationVersion(QLatin1String(build::kProjectVersion));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.farrowcast.Farrowcast"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/org.farrowcast.Farrowcast.svg")));
   ListFace::registerStandIn();
 
   const auto parsed = LaunchOptions::parse(QCoreApplication::arguments());
@@ -173,10 +173,15 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
                           splash.progress([] { return TerminationSignals::pending() == 0; }),
                           {}};
   const QUrl showSite(QString::fromStdString(settings.showSiteAddress));
-  services.makeAdSource = [&openService, showSite,
-                           houseAds = options.houseAds]() -> std::unique_ptr<AdSource> {
-    if (houseAds) {
-      return std::make_unique<HouseAdSource>(openService, showSite);
+  services.makeAdSource = [&openService, showSite, ads = options.ads]() -> std::unique_ptr<AdSource> {
+    switch (ads) {
+      case LaunchOptions::Ads::house:
+        return std::make_unique<HouseAdSource>(openService, showSite);
+      case LaunchOptions::Ads::withdrawn:
+        return std::make_unique<HouseAdSource>(openService, showSite, HouseAdSource::kLoadDelayMs,
+                                               HouseAdSource::kWithdrawAfterMs);
+      case LaunchOptions::Ads::none:
+        break;
     }
     return std::make_unique<FailingAdSource>();
   };

@@ -1,5 +1,7 @@
 #include "app/Storyboard.h"
 
+#include <QCoreApplication>
+
 #include "screens/HostsViewController.h"
 #include "screens/MainTableViewController.h"
 #include "screens/ScreenServices.h"
@@ -38,7 +40,7 @@ std::unique_ptr<MainWindow> Storyboard::instantiateInitialWindow(ScreenServices&
   auto tabs = std::make_unique<TabBarController>();
   TabBarController* tabsSeen = tabs.get();
   auto window = std::make_unique<MainWindow>(std::move(tabs));
-  window->setWindowTitle(QStringLiteral("Farrowcast"));
+  window->setWindowTitle(QCoreApplication::translate("Storyboard", "Farrowcast"));
   QWidget* windowSeen = window.get();
 
   // The registry belongs to the window, and with it these makers and what they hold.

@@ -7,6 +7,8 @@
 #include "app/LaunchOptions.h"
 
 using farrowcast::LaunchOptions;
+using Ads = farrowcast::LaunchOptions::Ads;
+Q_DECLARE_METATYPE(farrowcast::LaunchOptions::Ads)
 
 namespace {
 
@@ -45,7 +47,8 @@ QSet<QString> readmeOptions() {
   }
   const QString text = QString::fromUtf8(readme.readAll());
   QSet<QString> options;
-  const QRegularExpression usage(QStringLiteral("`farrowcast ([^`]*)`"));
+  // The usage block: one line per form of the command.
+  const QRegularExpression usage(QStringLiteral("^farrowcast (.*)$"), QRegularExpression::MultilineOption);
   const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
   for (const auto& span : usage.globalMatch(text)) {
     for (const auto& name : option.globalMatch(span.captured(1))) {
@@ -101,6 +104,12 @@ class CommandLineTest final : public QObject {
                                                << "";
     QTest::newRow("notify_without_a_file") << QStringList{"--notify"} << 2 << ""
                                            << "farrowcast: ";
+    QTest::newRow("unknown_ads_refused") << QStringList{"--ads", "bogus"} << 2 << ""
+                                         << "Unknown ads 'bogus': use house, none or withdrawn.";
+    QTest::newRow("unknown_idiom_refused") << QStringList{"--idiom", "tablet"} << 2 << ""
+                                           << "Unknown idiom 'tablet': use phone or pad.";
+    QTest::newRow("unknown_option_refused") << QStringList{"--colour"} << 2 << ""
+                                            << "Unknown option 'colour'.";
     // Qt takes its own options out first; the app then answers as without them.
     QTest::newRow("help_beside_qt_options")
         << QStringList{"-platform", "offscreen", "--help"} << 0 << "Usage: "
@@ -127,28 +136,31 @@ class CommandLineTest final : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("notify");
     QTest::addColumn<bool>("pad");
-    QTest::addColumn<bool>("houseAds");
+    QTest::addColumn<Ads>("ads");
     QTest::addColumn<QString>("screenshot");
-    QTest::newRow("defaults") << QStringList{} << QString() << false << true << QString();
+    QTest::newRow("defaults") << QStringList{} << QString() << false << Ads::house << QString();
     QTest::newRow("every_launch_option")
         << QStringList{"--idiom", "pad", "--ads", "none", "--screenshot", "list.png"} << QString() << true
-        << false << "list.png";
-    QTest::newRow("notify_from_stdin") << QStringList{"--notify", "-"} << "-" << false << true << QString();
+        << Ads::none << "list.png";
+    QTest::newRow("withdrawn_ads") << QStringList{"--ads", "withdrawn"} << QString() << false
+                                   << Ads::withdrawn << QString();
+    QTest::newRow("notify_from_stdin")
+        << QStringList{"--notify", "-"} << "-" << false << Ads::house << QString();
     QTest::newRow("screenshot_file_named_like_an_option")
-        << QStringList{"--screenshot", "--help"} << QString() << false << true << "--help";
+        << QStringList{"--screenshot", "--help"} << QString() << false << Ads::house << "--help";
   }
   void parser_reads_the_launch_options() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, notify);
     QFETCH(bool, pad);
-    QFETCH(bool, houseAds);
+    QFETCH(Ads, ads);
     QFETCH(QString, screenshot);
     const auto parsed = LaunchOptions::parse(QStringList{"farrowcast"} + arguments);
     const auto* options = std::get_if<LaunchOptions>(&parsed);
     QVERIFY(options != nullptr);
     QCOMPARE(options->notifySource.value_or(QString()), notify);
     QCOMPARE(options->idiom == farrowcast::UserInterfaceIdiom::Pad, pad);
-    QCOMPARE(options->houseAds, houseAds);
+    QVERIFY(options->ads == ads);
     QCOMPARE(options->screenshotFile, screenshot);
   }
 };

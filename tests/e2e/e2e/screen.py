@@ -1,5 +1,6 @@
 """The app's window as a screen reader sees it (AT-SPI), and a real mouse and keyboard (xdotool)."""
 
+import functools
 import subprocess
 import time
 
@@ -179,3 +180,32 @@ def key(node, *keys):
     for k in keys:
         xdotool("key", k)
     time.sleep(0.2)
+
+
+
+@functools.lru_cache(maxsize=None)
+def _display():
+    from Xlib import display  # Debian's python3-xlib; only the cases that look at pixels need it
+
+    return display.Display()
+
+
+def grab(box, every=16):
+    """A sample of the screen's pixels inside `box` (x, y, width, height) as they are now: every `every`th
+    byte of the display's own pixel format, enough to compare two grabs. One X request: fast even on a busy
+    machine, where a whole-screen capture takes seconds."""
+    from Xlib import X
+
+    root = _display().screen().root
+    geometry = root.get_geometry()
+    x, y, width, height = box
+    x, y = max(0, x), max(0, y)
+    width, height = min(width, geometry.width - x), min(height, geometry.height - y)
+    if width <= 0 or height <= 0:
+        raise SuiteError(f"nothing of {box} lies on the screen")
+    return root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data[::every]
+
+
+def difference(first, second):
+    """The mean difference, byte by byte (0 to 255), between two grabs of the same box."""
+    return sum(abs(a - b) for a, b in zip(first, second)) / max(1, min(len(first), len(second)))
