@@ -1,5 +1,7 @@
 #include "screens/SegueHandOver.h"
 
+#include "platform/Utf8.h"
+
 namespace farrowcast {
 
 namespace {
@@ -21,21 +23,22 @@ std::optional<SegueHandOver> SegueHandOver::choose(std::string_view identifier, 
     if (record == nullptr || !record->mp3) {
       return std::nullopt;
     }
-    return SegueHandOver{Property::Url, *record->mp3};
+    return SegueHandOver{Property::Url, *record->mp3,
+                         std::string(trimmedOfUnicodeSpace(record->title.str()))};
   }
   if (identifier == kEpisodePage) {
     const Episode* record = recordAt(feeds, senderTag);
     if (record == nullptr) {
       return std::nullopt;
     }
-    return SegueHandOver{Property::Url, record->link};
+    return SegueHandOver{Property::Url, record->link, std::nullopt};
   }
   if (identifier == kEpisodeDesc) {
     const Episode* record = recordAt(feeds, selectedRow);
     if (record == nullptr) {
       return std::nullopt;
     }
-    return SegueHandOver{Property::Description, record->description};
+    return SegueHandOver{Property::Description, record->description, std::nullopt};
   }
   return std::nullopt;
 }

@@ -12,7 +12,8 @@ namespace farrowcast {
 // What the episode list hands to the screen a segue opens: the row is the sender's tag for every segue but
 // "episodeDesc", which takes the selected row; "episodePlay" hands the record's "mp3" as the screen's url,
 // "episodePage" its "link", "episodeDesc" its "description" as the screen's description. A row outside the
-// records, a record without the value, or another identifier hands nothing over.
+// records, a record without the value, or another identifier hands nothing over. "episodePlay" also hands the
+// record's title, trimmed, by which the player is shown on the desktop's media controls.
 class SegueHandOver final {
  public:
   enum class Property { Url, Description };
@@ -27,6 +28,7 @@ class SegueHandOver final {
 
   Property property;
   std::string value;
+  std::optional<std::string> episodeTitle;
 };
 
 }  // namespace farrowcast

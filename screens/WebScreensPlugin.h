@@ -14,6 +14,8 @@ class WebScreensPlugin final : public QObject, public WebScreenFactory {
   Q_INTERFACES(farrowcast::WebScreenFactory)
 
  public:
+  WebScreensPlugin();
+
   std::unique_ptr<ScreenController> makeEpisodeViewController(ScreenServices& services) override;
   std::unique_ptr<ScreenController> makeWebViewController(ScreenServices& services) override;
   std::unique_ptr<ScreenController> makeDescriptionViewController(ScreenServices& services) override;
