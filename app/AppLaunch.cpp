@@ -25,6 +25,7 @@
 #include "app/NotifyCommand.h"
 #include "app/Storyboard.h"
 #include "app/TerminationSignals.h"
+#include "app/WebScreenLibrary.h"
 #include "app/WindowGeometry.h"
 #include "backend/NetworkActivityIndicator.h"
 #include "farrowcast/BuildSettings.h"
@@ -40,7 +41,6 @@
 #include "push/BackendClient.h"
 #include "screens/ListFace.h"
 #include "screens/MainTableViewController.h"
-#include "screens/MediaControls.h"
 #include "screens/ScreenServices.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationController.h"
@@ -100,6 +100,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   if (::geteuid() == 0) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
+  // The web engine, loaded with the first web screen, needs the shared contexts from the start.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   // No organisation name: the folders are exactly $XDG_*_HOME/Farrowcast.
@@ -184,12 +185,12 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
     }
     return std::make_unique<FailingAdSource>();
   };
+  WebScreenLibrary webScreens(log, WebScreenLibrary::defaultFolders());
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<LaunchScreenshot> screenshot;
   {
     const TerminationSignals::Deadline deadline(kSignalGrace);
-    MediaControls::keepEngineOffTheBus();
-    window = Storyboard::instantiateInitialWindow(services);
+    window = Storyboard::instantiateInitialWindow(services, [&webScreens] { return webScreens.factory(); });
     loadFirstScreen(*window);
     // The read's transient buffers (download runs, parser state, copies) are free now; give their pages back
     // rather than carrying them for the life of the process.
