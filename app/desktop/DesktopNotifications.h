@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include "app/desktop/AppIdentity.h"
+
 namespace farrowcast {
 
 // The desktop's notification service (org.freedesktop.Notifications on the session bus), which shows a
@@ -11,7 +13,7 @@ class DesktopNotifications final {
  public:
   static constexpr const char* kService = "org.freedesktop.Notifications";
   static constexpr const char* kPath = "/org/freedesktop/Notifications";
-  static constexpr const char* kDesktopEntry = "org.farrowcast.Farrowcast";
+  static constexpr const char* kDesktopEntry = AppIdentity::kDesktopId;
 
   explicit DesktopNotifications(QDBusConnection bus);
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/desktop/AppIdentity.h"
 #include "platform/FileDescriptor.h"
 
 class QFileSystemWatcher;
@@ -38,7 +39,7 @@ class InstanceChannel final : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr const char* kFolderName = "Farrowcast";
+  static constexpr const char* kFolderName = AppIdentity::kName;
   static constexpr const char* kSocketName = "instance";
   // One message at most, its line end included.
   static constexpr qint64 kMaxMessageBytes = 1 << 20;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/desktop/AppIdentity.h"
 #include "platform/IconBadge.h"
 
 namespace farrowcast {
@@ -15,7 +16,7 @@ class LauncherEntryBadge final : public QObject, public IconBadge {
   Q_OBJECT
 
  public:
-  static constexpr const char* kAppUri = "application://org.farrowcast.Farrowcast.desktop";
+  static constexpr const char* kAppUri = AppIdentity::kDesktopUri;
   static constexpr const char* kObjectPath = "/org/farrowcast/Farrowcast/LauncherEntry";
   static constexpr const char* kInterface = "com.canonical.Unity.LauncherEntry";
 

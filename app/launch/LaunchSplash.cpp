@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/desktop/AppIdentity.h"
+
 namespace farrowcast {
 
 LaunchSplash::LaunchSplash(const QString& feedAddress, QWidget* parent)
@@ -19,7 +21,7 @@ LaunchSplash::LaunchSplash(const QString& feedAddress, QWidget* parent)
   colours.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
   setPalette(colours);
 
-  auto* title = new QLabel("Farrowcast", this);
+  auto* title = new QLabel(QString::fromLatin1(AppIdentity::kName), this);
   QFont large = title->font();
   large.setPointSizeF(large.pointSizeF() * 1.6);
   large.setBold(true);
