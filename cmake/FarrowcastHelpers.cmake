@@ -11,6 +11,13 @@ function(farrowcast_warnings target)
   endif()
 endfunction()
 
+# The shell's strings: a text literal becomes a QString only through QStringLiteral, QLatin1String or tr(),
+# so every user-facing text is one tr() can find and no byte string changes encoding unseen.
+function(farrowcast_qt_strings target)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+                                               QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+endfunction()
+
 # A library target of one layer, e.g. farrowcast_library(farrowcast_feed SOURCES ... LIBS ...).
 function(farrowcast_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
@@ -35,6 +42,7 @@ function(farrowcast_qt_library name)
   list(FILTER ARG_SOURCES EXCLUDE REGEX "\\.qrc$")
   farrowcast_library(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} PRIVATE_LIBS ${ARG_PRIVATE_LIBS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
+  farrowcast_qt_strings(${name})
   if(resources)
     add_library(${name}_resources OBJECT ${resources})
     set_target_properties(${name}_resources PROPERTIES AUTORCC ON)

@@ -77,9 +77,8 @@ void EpisodeCustomCell::didPressFacebook() {
 }
 
 void EpisodeCustomCell::noSocialConnection(const QString& serviceName) {
-  auto* alert =
-      new AlertView(QStringLiteral("Could not connect to ") + serviceName,
-                    QStringLiteral("Check your settings and try again"), QStringLiteral("OK"), window());
+  auto* alert = new AlertView(tr("Could not connect to %1").arg(serviceName),
+                              tr("Check your settings and try again"), tr("OK"), window());
   alert->show();
 }
 

@@ -39,7 +39,7 @@ bool isPad() {
 
 // A list of font names as the log shows it: "(A, B)".
 std::string fontList(const QStringList& names) {
-  return ("(" + names.join(QStringLiteral(", ")) + ")").toStdString();
+  return (u'(' + names.join(QStringLiteral(", ")) + u')').toStdString();
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 namespace farrowcast {
 namespace {
 
-const char* const kAboutTitle = "Farrowcast, written and designed by Ines Marlune";
-const char* const kAboutMessage = "Copyright \u00A9 2026 Ines Marlune. All rights reserved.";
+const char* const kAboutTitle =
+    QT_TRANSLATE_NOOP("MainTableViewController", "Farrowcast, written and designed by Ines Marlune");
+const char* const kAboutMessage =
+    QT_TRANSLATE_NOOP("MainTableViewController", "Copyright \u00A9 2026 Ines Marlune. All rights reserved.");
 
 }  // namespace
 
@@ -66,7 +68,7 @@ void MainTableViewController::addAboutAndMailButtons() {
 }
 
 void MainTableViewController::aboutPressed() {
-  auto* alert = new AlertView(tr(kAboutTitle), tr(kAboutMessage), QStringLiteral("OK"), this);
+  auto* alert = new AlertView(tr(kAboutTitle), tr(kAboutMessage), tr("OK"), this);
   alert->show();
 }
 

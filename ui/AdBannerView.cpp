@@ -63,8 +63,7 @@ void AdBannerView::stateChanged() {
 
 void AdBannerView::animateAlpha(qreal target, int milliseconds) {
   if (fade_) {
-    fade_->stop();
-    delete fade_;
+    fade_->stop();  // started with DeleteWhenStopped, so this also disposes of it
   }
   fade_ = new QPropertyAnimation(this, "alpha", this);
   fade_->setDuration(milliseconds);

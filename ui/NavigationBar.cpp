@@ -13,7 +13,7 @@ NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent), back_(new QPushButton(tr("Back"), this)), title_(new QLabel(this)) {
   setObjectName(QStringLiteral("navigationBar"));
   back_->setObjectName(QStringLiteral("backButton"));
-  back_->setAccessibleName(QStringLiteral("Back"));
+  back_->setAccessibleName(tr("Back"));
   back_->setShortcut(QKeySequence::Back);
   back_->setFlat(true);
   title_->setObjectName(QStringLiteral("navigationTitle"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace farrowcast {
 
 // The names the desktop knows the app by. The process takes them at set-up; the desktop services that
@@ -13,8 +15,8 @@ struct AppIdentity {
   static constexpr const char* kDesktopId = "org.farrowcast.Farrowcast";
   // The launcher entry as the launcher-entry protocol names it.
   static constexpr const char* kDesktopUri = "application://org.farrowcast.Farrowcast.desktop";
-  // The main window's title; the icon badge's number follows it.
-  static constexpr const char* kWindowTitle = "Farrowcast";
+  // The main window's title (translated in the "AppIdentity" context); the icon badge's number follows it.
+  static constexpr const char* kWindowTitle = QT_TRANSLATE_NOOP("AppIdentity", "Farrowcast");
   // The window icon, built into the app.
   static constexpr const char* kIconResource = ":/app/org.farrowcast.Farrowcast.svg";
 };

@@ -31,7 +31,8 @@ void DesktopNotificationPresenter::showAlert(const IncomingAlert& alert) {
 
 void DesktopNotificationPresenter::playSound(const std::filesystem::path& file) {
   const QUrl source = QUrl::fromLocalFile(QString::fromStdString(file.string()));
-  if (QString::fromStdString(file.extension().string()).compare(".wav", Qt::CaseInsensitive) == 0) {
+  if (QString::fromStdString(file.extension().string()).compare(QLatin1String(".wav"), Qt::CaseInsensitive) ==
+      0) {
     playEffect(source);
   } else {
     playMedia(source);

@@ -9,8 +9,13 @@
 
 namespace farrowcast {
 
-HouseAdSource::HouseAdSource(OpenService& openService, QUrl showSite, int loadDelayMs, QObject* parent)
-    : AdSource(parent), openService_(openService), showSite_(std::move(showSite)), loadDelayMs_(loadDelayMs) {
+HouseAdSource::HouseAdSource(OpenService& openService, QUrl showSite, int loadDelayMs,
+                             std::optional<int> withdrawAfterMs, QObject* parent)
+    : AdSource(parent),
+      openService_(openService),
+      showSite_(std::move(showSite)),
+      loadDelayMs_(loadDelayMs),
+      withdrawAfterMs_(withdrawAfterMs) {
   artwork_ = std::make_unique<QSvgRenderer>(QStringLiteral(":/farrowcast/house-ad.svg"));
 }
 
@@ -20,6 +25,10 @@ void HouseAdSource::start() {
   QTimer::singleShot(loadDelayMs_, this, [this] {
     if (artwork_->isValid()) {
       emit adLoaded();
+      if (withdrawAfterMs_) {
+        QTimer::singleShot(*withdrawAfterMs_, this,
+                           [this] { emit adFailed(QStringLiteral("the ad was withdrawn")); });
+      }
     } else {
       emit adFailed(QStringLiteral("the banner artwork cannot be read"));
     }

@@ -51,7 +51,7 @@ int runApplication(int argc, char** argv, const LaunchSettings& settings) {
   if (!first.open(folders.config)) {
     return 128 + TerminationSignals::pending();
   }
-  const QString title = QString::fromLatin1(AppIdentity::kWindowTitle);
+  const QString title = QCoreApplication::translate("AppIdentity", AppIdentity::kWindowTitle);
   services.push().setMainWindow(&first.window(), title);
   instance.setMainWindow(&first.window());
 

@@ -40,10 +40,16 @@ ScreenController* firstScreen(const MainWindow& window) {
 }
 
 std::function<std::unique_ptr<AdSource>()> adSourceFactory(OpenService& openService, const QUrl& showSite,
-                                                           bool houseAds) {
-  return [&openService, showSite, houseAds]() -> std::unique_ptr<AdSource> {
-    if (houseAds) {
-      return std::make_unique<HouseAdSource>(openService, showSite);
+                                                           LaunchOptions::Ads ads) {
+  return [&openService, showSite, ads]() -> std::unique_ptr<AdSource> {
+    switch (ads) {
+      case LaunchOptions::Ads::house:
+        return std::make_unique<HouseAdSource>(openService, showSite);
+      case LaunchOptions::Ads::withdrawn:
+        return std::make_unique<HouseAdSource>(openService, showSite, HouseAdSource::kLoadDelayMs,
+                                               HouseAdSource::kWithdrawAfterMs);
+      case LaunchOptions::Ads::none:
+        break;
     }
     return std::make_unique<FailingAdSource>();
   };
@@ -76,7 +82,7 @@ FirstWindow::FirstWindow(const LaunchSettings& settings, const LaunchOptions& op
                 std::move(cacheFolder),
                 splash_.progress([] { return TerminationSignals::pending() == 0; }),
                 adSourceFactory(services.openService, QUrl(QString::fromStdString(settings.showSiteAddress)),
-                                options.houseAds)} {}
+                                options.ads)} {}
 
 FirstWindow::~FirstWindow() = default;
 

@@ -19,21 +19,29 @@ LaunchOptions::Answer problem(const QString& text) {
 std::variant<LaunchOptions, LaunchOptions::Answer> LaunchOptions::parse(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      "Companion app for one podcast show.\n"
-      "Qt's own options (such as -platform or -style) are taken too.");
-  const QCommandLineOption idiom("idiom", "Size the screens for a phone (default) or a pad.", "phone|pad",
-                                 "phone");
-  const QCommandLineOption ads("ads", "Show the show's own banner (house, the default) or none.",
-                               "house|none", "house");
-  const QCommandLineOption screenshot("screenshot",
-                                      "Once the list is shown, save the window as PNG and quit.", "file");
-  const QCommandLineOption notify("notify",
-                                  "Hand the push payload in <file> (a JSON object; - for standard input) to "
-                                  "the running app, then exit.",
-                                  "file");
+      tr("Companion app for one podcast show.\n"
+         "Qt's own options (such as -platform or -style) are taken too."));
+  const QCommandLineOption idiom(QStringLiteral("idiom"),
+                                 tr("Size the screens for a phone (default) or a pad."),
+                                 QStringLiteral("phone|pad"), QStringLiteral("phone"));
+  const QCommandLineOption ads(
+      QStringLiteral("ads"),
+      tr("Show the show's own banner (house, the default), none, or the banner taken "
+         "back a few seconds after it shows (withdrawn), as a failing ad would be."),
+      QStringLiteral("house|none|withdrawn"), QStringLiteral("house"));
+  const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                      tr("Once the list is shown, save the window as PNG and quit."),
+                                      tr("file"));
+  const QCommandLineOption notify(
+      QStringLiteral("notify"),
+      tr("Hand the push payload in <file> (a JSON object; - for standard input) to "
+         "the running app, then exit."),
+      tr("file"));
   // Not Qt's help option: its --help-all would need the display's application object to print.
-  const QCommandLineOption help(QStringList{"h", "help", "?"}, "Show this help and exit.");
-  const QCommandLineOption version(QStringList{"v", "version"}, "Show the version and exit.");
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+                                tr("Show this help and exit."));
+  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                   tr("Show the version and exit."));
   for (const QCommandLineOption* option : {&idiom, &ads, &screenshot, &notify, &help, &version}) {
     parser.addOption(*option);
   }
@@ -44,34 +52,37 @@ std::variant<LaunchOptions, LaunchOptions::Answer> LaunchOptions::parse(const QS
     return Answer{0, parser.helpText()};
   }
   if (parser.isSet(version)) {
-    return Answer{0, QStringLiteral("Farrowcast %1\n").arg(QLatin1String(build::kProjectVersion))};
+    return Answer{0, tr("Farrowcast %1\n").arg(QLatin1String(build::kProjectVersion))};
   }
   if (!parser.positionalArguments().isEmpty()) {
-    return problem(QString("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    return problem(tr("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
   }
 
   LaunchOptions options;
   if (parser.isSet(notify)) {
     options.notifySource = parser.value(notify);
     if (options.notifySource->isEmpty()) {
-      return problem(QString("--notify needs a file name, or - for standard input."));
+      return problem(tr("--notify needs a file name, or - for standard input."));
     }
     return options;
   }
   const auto chosen = DeviceIdiom::fromName(parser.value(idiom));
   if (!chosen) {
-    return problem(QString("Unknown idiom '%1': use phone or pad.").arg(parser.value(idiom)));
+    return problem(tr("Unknown idiom '%1': use phone or pad.").arg(parser.value(idiom)));
   }
   options.idiom = *chosen;
-  if (parser.value(ads) == "none") {
-    options.houseAds = false;
-  } else if (parser.value(ads) != "house") {
-    return problem(QString("Unknown ads '%1': use house or none.").arg(parser.value(ads)));
+  const QString adsName = parser.value(ads);
+  if (adsName == QLatin1String("none")) {
+    options.ads = LaunchOptions::Ads::none;
+  } else if (adsName == QLatin1String("withdrawn")) {
+    options.ads = LaunchOptions::Ads::withdrawn;
+  } else if (adsName != QLatin1String("house")) {
+    return problem(tr("Unknown ads '%1': use house, none or withdrawn.").arg(adsName));
   }
   if (parser.isSet(screenshot)) {
     options.screenshotFile = parser.value(screenshot);
     if (options.screenshotFile.isEmpty()) {
-      return problem(QString("--screenshot needs a file name."));
+      return problem(tr("--screenshot needs a file name."));
     }
   }
   return options;

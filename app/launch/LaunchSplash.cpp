@@ -7,30 +7,28 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/desktop/AppIdentity.h"
-
 namespace farrowcast {
 
 LaunchSplash::LaunchSplash(const QString& feedAddress, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
-  setObjectName("launchSplash");
-  setAccessibleName("Farrowcast is starting");
+  setObjectName(QStringLiteral("launchSplash"));
+  setAccessibleName(tr("Farrowcast is starting"));
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, Qt::black);
   colours.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
   setPalette(colours);
 
-  auto* title = new QLabel(QString::fromLatin1(AppIdentity::kName), this);
+  auto* title = new QLabel(tr("Farrowcast"), this);
   QFont large = title->font();
   large.setPointSizeF(large.pointSizeF() * 1.6);
   large.setBold(true);
   title->setFont(large);
-  auto* address = new QLabel(QString("Reading the episodes from %1").arg(feedAddress), this);
-  address->setObjectName("feedAddressLabel");
+  auto* address = new QLabel(tr("Reading the episodes from %1").arg(feedAddress), this);
+  address->setObjectName(QStringLiteral("feedAddressLabel"));
   address->setTextFormat(Qt::PlainText);
   bytes_ = new QLabel(this);
-  bytes_->setObjectName("bytesReadLabel");
+  bytes_->setObjectName(QStringLiteral("bytesReadLabel"));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(28, 24, 28, 24);
@@ -41,7 +39,7 @@ LaunchSplash::LaunchSplash(const QString& feedAddress, QWidget* parent)
 }
 
 void LaunchSplash::setBytesRead(std::uint64_t bytes) {
-  bytes_->setText(QString("%1 bytes read").arg(QLocale().toString(static_cast<qulonglong>(bytes))));
+  bytes_->setText(tr("%1 bytes read").arg(QLocale().toString(static_cast<qulonglong>(bytes))));
 }
 
 QString LaunchSplash::bytesReadText() const {

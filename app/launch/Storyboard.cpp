@@ -1,7 +1,8 @@
 #include "app/launch/Storyboard.h"
 
-#include "app/desktop/AppIdentity.h"
+#include <QCoreApplication>
 
+#include "app/desktop/AppIdentity.h"
 #include "screens/DescriptionViewController.h"
 #include "screens/EpisodeViewController.h"
 #include "screens/HostsViewController.h"
@@ -28,7 +29,7 @@ std::unique_ptr<MainWindow> Storyboard::instantiateInitialWindow(ScreenServices&
   auto tabs = std::make_unique<TabBarController>();
   TabBarController* tabsSeen = tabs.get();
   auto window = std::make_unique<MainWindow>(std::move(tabs));
-  window->setWindowTitle(QString::fromLatin1(AppIdentity::kWindowTitle));
+  window->setWindowTitle(QCoreApplication::translate("AppIdentity", AppIdentity::kWindowTitle));
 
   auto* segues = new SegueRegistry(window.get());
   const auto player = [&services] { return std::make_unique<EpisodeViewController>(services); };

@@ -7,6 +7,8 @@
 #include "app/launch/LaunchOptions.h"
 
 using farrowcast::LaunchOptions;
+using Ads = farrowcast::LaunchOptions::Ads;
+Q_DECLARE_METATYPE(farrowcast::LaunchOptions::Ads)
 
 namespace {
 
@@ -127,28 +129,31 @@ class CommandLineTest final : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("notify");
     QTest::addColumn<bool>("pad");
-    QTest::addColumn<bool>("houseAds");
+    QTest::addColumn<Ads>("ads");
     QTest::addColumn<QString>("screenshot");
-    QTest::newRow("defaults") << QStringList{} << QString() << false << true << QString();
+    QTest::newRow("defaults") << QStringList{} << QString() << false << Ads::house << QString();
     QTest::newRow("every_launch_option")
         << QStringList{"--idiom", "pad", "--ads", "none", "--screenshot", "list.png"} << QString() << true
-        << false << "list.png";
-    QTest::newRow("notify_from_stdin") << QStringList{"--notify", "-"} << "-" << false << true << QString();
+        << Ads::none << "list.png";
+    QTest::newRow("withdrawn_ads") << QStringList{"--ads", "withdrawn"} << QString() << false
+                                   << Ads::withdrawn << QString();
+    QTest::newRow("notify_from_stdin")
+        << QStringList{"--notify", "-"} << "-" << false << Ads::house << QString();
     QTest::newRow("screenshot_file_named_like_an_option")
-        << QStringList{"--screenshot", "--help"} << QString() << false << true << "--help";
+        << QStringList{"--screenshot", "--help"} << QString() << false << Ads::house << "--help";
   }
   void parser_reads_the_launch_options() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, notify);
     QFETCH(bool, pad);
-    QFETCH(bool, houseAds);
+    QFETCH(Ads, ads);
     QFETCH(QString, screenshot);
     const auto parsed = LaunchOptions::parse(QStringList{"farrowcast"} + arguments);
     const auto* options = std::get_if<LaunchOptions>(&parsed);
     QVERIFY(options != nullptr);
     QCOMPARE(options->notifySource.value_or(QString()), notify);
     QCOMPARE(options->idiom == farrowcast::UserInterfaceIdiom::Pad, pad);
-    QCOMPARE(options->houseAds, houseAds);
+    QVERIFY(options->ads == ads);
     QCOMPARE(options->screenshotFile, screenshot);
   }
 };

@@ -226,6 +226,31 @@ def banner_key_opens_the_site_and_no_episode(suite, key):
     check(run.find("Description", "filler") is None, f"{key} on the banner also opened an episode's description")
 
 
+@case
+def withdrawn_ad_fades_out_with_its_picture(suite):
+    # `--ads withdrawn`: the ad loads, fades in over a second, and is taken back three seconds after it loaded.
+    run = suite.launch(feeds.long_feed(suite.settings.origin, 40), arguments=["--ads", "withdrawn"])
+    run.wait_for_rows()
+    box = screen.extents(run.wait_for("Advertisement"))
+    grabs = []
+    until = time.monotonic() + 7.0
+    while time.monotonic() < until:
+        grabs.append(screen.grab(box))
+    # How much of the ad each grab shows: its distance from the last grab (the list alone, the ad gone),
+    # against the most the ad ever showed.
+    away = [screen.difference(grab, grabs[-1]) for grab in grabs]
+    most = max(away)
+    check(most > 10, f"the banner never showed its ad (largest change {most:.1f})")
+    shown = [distance / most for distance in away]
+    last_full = max(i for i, part in enumerate(shown) if part >= 0.95)
+    after = shown[last_full + 1:]
+    check(after and after[-1] <= 0.05, "the withdrawn ad is still on screen seven seconds after the banner came")
+    first_gone = next(i for i, part in enumerate(after) if part <= 0.05)
+    midway = [round(part, 2) for part in after[:first_gone] if 0.1 <= part <= 0.9]
+    check(midway, f"the withdrawn ad vanished at once instead of fading out (what it showed, grab by grab, "
+                  f"from full: {[round(part, 2) for part in after[:first_gone + 1]]})")
+
+
 @case_table({"phone": [], "pad": ["--idiom", "pad"]})
 def banner_stands_at_its_set_up_place_before_the_first_scroll(suite, arguments):
     run = suite.launch(feeds.long_feed(suite.settings.origin, 40), arguments=arguments)
