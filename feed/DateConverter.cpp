@@ -88,6 +88,9 @@ std::optional<UDate> parseWhole(const icu::SimpleDateFormat& format, const icu::
 
 class DateConverter::Formatters final {
  public:
+  Formatters() = default;
+  explicit Formatters(std::string_view timeLocale) : fixedLocale_(timeLocale) {}
+
   std::optional<std::string> convert(std::string_view pubDate) {
     followEnvironment();
     if (!show_ || pubDate.size() > static_cast<size_t>(INT32_MAX)) {
@@ -113,7 +116,7 @@ class DateConverter::Formatters final {
   // Cheap enough for every call: three getenv and at most one readlink.
   void followEnvironment() {
     bool rebuilt = false;
-    const std::string_view localeName = timeLocaleName();
+    const std::string_view localeName = fixedLocale_ ? std::string_view(*fixedLocale_) : timeLocaleName();
     if (!built_ || localeName != localeName_) {
       localeName_.assign(localeName);
       build();
@@ -157,6 +160,7 @@ class DateConverter::Formatters final {
     }
   }
 
+  std::optional<std::string> fixedLocale_;
   bool built_ = false;
   std::string localeName_;
   bool zoneFromTz_ = false;
@@ -167,6 +171,9 @@ class DateConverter::Formatters final {
 };
 
 DateConverter::DateConverter() : formatters_(std::make_unique<Formatters>()) {}
+
+DateConverter::DateConverter(std::string_view timeLocale)
+    : formatters_(std::make_unique<Formatters>(timeLocale)) {}
 
 DateConverter::~DateConverter() = default;
 

@@ -16,6 +16,9 @@ namespace farrowcast {
 class DateConverter final {
  public:
   DateConverter();
+  // Reads and shows dates in the given locale (a POSIX name such as "en_GB" or "de_DE.UTF-8") whatever the
+  // environment says; the zone still follows it. For checking a feed as listeners elsewhere see it.
+  explicit DateConverter(std::string_view timeLocale);
   ~DateConverter();
   DateConverter(const DateConverter&) = delete;
   DateConverter& operator=(const DateConverter&) = delete;

@@ -186,7 +186,7 @@ std::optional<FeedDownloadError> FeedDownload::fetch(
   }
   if (transfer.tooLarge) {
     return FeedDownloadError{"the feed is larger than " + std::to_string(limits_.maxBodyBytes) + " bytes",
-                             transfer.bodyStarted};
+                             transfer.bodyStarted, true};
   }
   long status = transfer.badStatus;
   if (code == CURLE_OK && !transfer.bodyStarted) {

@@ -34,6 +34,8 @@ struct FeedDownloadError {
   std::string message;
   // Whether any body bytes had been handed on before the failure.
   bool bodyStarted = false;
+  // Whether the body went past maxBodyBytes.
+  bool tooLarge = false;
 };
 
 // One plain HTTP GET of a feed address (http and https only, redirects followed within those schemes),

@@ -16,10 +16,6 @@ namespace {
 constexpr std::size_t kSlice = 256 * 1024;
 // The largest: XML_Parse takes an int length.
 constexpr std::size_t kMaxRun = std::size_t{1} << 30;
-// The longest single token (tag, attribute value, comment, declaration) read. Text and CDATA sections reach
-// the handlers in pieces and are not bound by it. Expat spends about 0.7 s of CPU on a start tag of 4 MiB of
-// attributes; no real feed has a token near this size.
-constexpr std::size_t kMaxTokenBytes = std::size_t{4} << 20;
 
 // The stage for text runs: room for a long description, so that most texts reach their buffer in one piece.
 constexpr std::size_t kStageBytes = 64 * 1024;
@@ -60,7 +56,10 @@ void copyShortRun(char* to, const char* from, std::size_t size) {
 
 struct FeedReader::Handlers {
   static void XMLCALL start(void* userData, const XML_Char* name, const XML_Char** attributes) {
-    readerOf(userData).didStartElement(name, attributes);
+    FeedReader& reader = readerOf(userData);
+    const auto tagBytes = static_cast<std::size_t>(XML_GetCurrentByteCount(reader.parser_.get()));
+    reader.longestToken_ = std::max(reader.longestToken_, tagBytes);
+    reader.didStartElement(name, attributes);
   }
 
   // Called for every run of text: a short run that fits the stage is only copied there.
@@ -131,6 +130,7 @@ bool FeedReader::parse(std::string_view bytes) {
 bool FeedReader::feed(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t unfinished = unfinishedBytes();
+    longestToken_ = std::max(longestToken_, unfinished);
     if (unfinished > kMaxTokenBytes) {
       return stopAtLongToken();
     }
@@ -148,7 +148,9 @@ bool FeedReader::feed(std::string_view bytes) {
     parsedBytes_ += run;
     bytes.remove_prefix(run);
   }
-  if (unfinishedBytes() > kMaxTokenBytes) {
+  const std::size_t unfinished = unfinishedBytes();
+  longestToken_ = std::max(longestToken_, unfinished);
+  if (unfinished > kMaxTokenBytes) {
     return stopAtLongToken();
   }
   return true;

@@ -27,6 +27,12 @@ struct FeedParseProblem {
 // document, however its items nest and however large a single token is.
 class FeedReader final {
  public:
+  // The longest single token (tag, attribute value, comment, declaration) read; a longer one ends the
+  // document as a broken one. Text and CDATA sections reach the handlers in pieces and are not bound by it.
+  // Expat spends about 0.7 s of CPU on a start tag of this many bytes of attributes; no real feed has a token
+  // near this size.
+  static constexpr std::size_t kMaxTokenBytes = std::size_t{4} << 20;
+
   // onEndDocument runs from parserDidEndDocument, once, when the whole document was read without error.
   explicit FeedReader(std::function<void()> onEndDocument = {});
   ~FeedReader();
@@ -41,6 +47,10 @@ class FeedReader final {
 
   bool broken() const { return problem_.has_value(); }
   const std::optional<FeedParseProblem>& problem() const { return problem_; }
+
+  // The longest token met so far, in bytes: a start tag's whole length; of any other token, the most of it
+  // the parser held unfinished at once, which is what the limit above is checked against.
+  std::size_t longestToken() const { return longestToken_; }
 
   const std::vector<Episode>& feeds() const { return feeds_; }
   // How many of the first records can no longer change. The others still share their text with the
@@ -83,6 +93,7 @@ class FeedReader final {
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
   // Bytes given to the parser so far, and bytes held back from it (see parse).
   std::uint64_t parsedBytes_ = 0;
+  std::size_t longestToken_ = 0;
   std::string held_;
   std::vector<Episode> feeds_;
   // Whether the most recently started element is an enclosure; not cleared at an element's end.

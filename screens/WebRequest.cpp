@@ -1,6 +1,6 @@
 #include "screens/WebRequest.h"
 
-#include "screens/UrlEscaping.h"
+#include "platform/UrlEscaping.h"
 
 namespace farrowcast {
 

@@ -1,12 +1,11 @@
 #include "ui/PageAddress.h"
 
+#include "platform/WebAddress.h"
+
 namespace farrowcast {
 
 bool PageAddress::isWeb(const QUrl& url) {
-  // QUrl keeps schemes in lower case.
-  const QString scheme = url.scheme();
-  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-         !url.host().isEmpty();
+  return url.isValid() && WebAddress::isWebScheme(url.scheme().toStdString()) && !url.host().isEmpty();
 }
 
 bool PageAddress::mayLeaveApp(const QUrl& url) {

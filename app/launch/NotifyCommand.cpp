@@ -82,6 +82,18 @@ std::optional<int> runWithoutDisplayIfAsked(int argc, char** argv) {
                                             argument[1] != QLatin1Char('-'));
   }
   if (!asked) {
+    // A bad value (--ads bogus) is answered here too: the launch would need a display before it reads them.
+    // Qt's own options are known only to the application object, so with them the launch answers instead.
+    if (!mayHoldQtOptions) {
+      QStringList arguments;
+      for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+      }
+      if (const auto parsed = LaunchOptions::parse(arguments);
+          const auto* answer = std::get_if<LaunchOptions::Answer>(&parsed)) {
+        return LaunchOptions::print(*answer);
+      }
+    }
     return std::nullopt;
   }
   QCoreApplication application(argc, argv);

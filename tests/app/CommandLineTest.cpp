@@ -47,7 +47,8 @@ QSet<QString> readmeOptions() {
   }
   const QString text = QString::fromUtf8(readme.readAll());
   QSet<QString> options;
-  const QRegularExpression usage(QStringLiteral("`farrowcast ([^`]*)`"));
+  // The usage block: one line per form of the command.
+  const QRegularExpression usage(QStringLiteral("^farrowcast (.*)$"), QRegularExpression::MultilineOption);
   const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
   for (const auto& span : usage.globalMatch(text)) {
     for (const auto& name : option.globalMatch(span.captured(1))) {
@@ -103,6 +104,12 @@ class CommandLineTest final : public QObject {
                                                << "";
     QTest::newRow("notify_without_a_file") << QStringList{"--notify"} << 2 << ""
                                            << "farrowcast: ";
+    QTest::newRow("unknown_ads_refused") << QStringList{"--ads", "bogus"} << 2 << ""
+                                         << "Unknown ads 'bogus': use house, none or withdrawn.";
+    QTest::newRow("unknown_idiom_refused") << QStringList{"--idiom", "tablet"} << 2 << ""
+                                           << "Unknown idiom 'tablet': use phone or pad.";
+    QTest::newRow("unknown_option_refused") << QStringList{"--colour"} << 2 << ""
+                                            << "Unknown option 'colour'.";
     // Qt takes its own options out first; the app then answers as without them.
     QTest::newRow("help_beside_qt_options")
         << QStringList{"-platform", "offscreen", "--help"} << 0 << "Usage: "

@@ -158,6 +158,23 @@ TEST_F(DateConverterTest, FollowsEnvironmentChangesBetweenCalls) {
   EXPECT_EQ(converter_.convert(kDecember), kDecemberInNewYork);
 }
 
+// A converter given a locale reads in it whatever the environment names; September is "Sept" in British
+// English, so an English feed's September dates show no date there.
+TEST_F(DateConverterTest, GivenLocaleWinsOverEnvironment) {
+  setEnvironment("de_DE.UTF-8", nullptr, nullptr, "UTC");
+  DateConverter american("en_US");
+  DateConverter british("en_GB.UTF-8");
+  EXPECT_EQ(american.convert(kDecember), "Tue, Dec 02, 2014 3:00 PM");
+  EXPECT_EQ(british.convert(kDecember), "Tue, Dec 02, 2014 3:00 pm");
+  EXPECT_EQ(american.convert("Tue, 02 Sep 2014 10:00:00 -0500\n"), "Tue, Sep 02, 2014 3:00 PM");
+  EXPECT_EQ(british.convert("Tue, 02 Sep 2014 10:00:00 -0500\n"), std::nullopt);
+  EXPECT_EQ(converter_.convert(kDecember), std::nullopt);
+
+  setEnvironment(kUs, nullptr, nullptr, kNewYork);
+  EXPECT_EQ(DateConverter("de_DE").convert(kDecember), std::nullopt);
+  EXPECT_EQ(american.convert(kDecember), kDecemberInNewYork);
+}
+
 // Without TZ the system's zone is used, and a refused text does not spoil the next conversion.
 TEST_F(DateConverterTest, SystemZoneWhenTzUnset) {
   setEnvironment(nullptr, nullptr, kUs, nullptr);

@@ -276,6 +276,8 @@ INSTANTIATE_TEST_SUITE_P(LongTexts, FeedReaderLongTextTest,
                                                   std::string(70000, 'r') + "\"\n", 4)),
                          [](const testing::TestParamInfo<LongTextRow>& row) { return row.param.name; });
 
+constexpr std::size_t kMiB = 1 << 20;
+
 struct TokenRow {
   std::string name;
   // The document around one giant token; "@" marks where the token's filler goes.
@@ -323,13 +325,23 @@ TEST_P(FeedReaderTokenTest, ReadsOrRefusesGiantToken) {
     ASSERT_EQ(reader.feeds().size(), 2u);
   }
   EXPECT_EQ(reader.feeds().front().title, "Before");
+  // A start tag is measured whole; other tokens by as much as the parser held unfinished at once.
+  if (row.refused) {
+    EXPECT_GT(reader.longestToken(), FeedReader::kMaxTokenBytes);
+  } else if (row.name.find("cdata") != std::string::npos) {
+    EXPECT_LT(reader.longestToken(), kMiB);
+  } else if (row.name.find("comment") != std::string::npos) {
+    EXPECT_GE(reader.longestToken(), row.filler / 2);
+    EXPECT_LE(reader.longestToken(), row.filler + 7);
+  } else {
+    EXPECT_GE(reader.longestToken(), row.filler);
+    EXPECT_LE(reader.longestToken(), row.filler + 40);
+  }
   if (!row.refused && row.name.find("attribute") != std::string::npos) {
     ASSERT_TRUE(reader.feeds().back().mp3);
     EXPECT_EQ(reader.feeds().back().mp3->size(), row.filler);
   }
 }
-
-constexpr std::size_t kMiB = 1 << 20;
 
 INSTANTIATE_TEST_SUITE_P(
     GiantTokens, FeedReaderTokenTest,

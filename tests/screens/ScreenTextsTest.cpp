@@ -1,9 +1,9 @@
 #include <QTest>
 
+#include "platform/UrlEscaping.h"
 #include "screens/DescriptionPage.h"
 #include "screens/SegueHandOver.h"
 #include "screens/ShareText.h"
-#include "screens/UrlEscaping.h"
 
 using namespace farrowcast;
 

@@ -103,7 +103,7 @@ def help_lists_every_option(suite):
     done = subprocess.run([suite.settings.app, "--help"], env=suite.home().environment(), capture_output=True,
                           text=True, timeout=60)
     shown = done.stdout + done.stderr
-    missing = [o for o in ("--idiom", "--screenshot", "--ads", "--notify") if o not in shown]
+    missing = [o for o in ("--idiom", "--screenshot", "--ads", "--notify", "--help", "--version") if o not in shown]
     check(not missing, f"--help does not list {missing}:\n{shown}")
 
 
@@ -230,21 +230,25 @@ def banner_key_opens_the_site_and_no_episode(suite, key):
 def withdrawn_ad_fades_out_with_its_picture(suite):
     # `--ads withdrawn`: the ad loads, fades in over a second, and is taken back three seconds after it loaded.
     run = suite.launch(feeds.long_feed(suite.settings.origin, 40), arguments=["--ads", "withdrawn"])
-    run.wait_for_rows()
     box = screen.extents(run.wait_for("Advertisement"))
-    grabs = []
-    until = time.monotonic() + 7.0
-    while time.monotonic() < until:
-        grabs.append(screen.grab(box))
+    # Grabs until the banner, having changed, has looked the same for longer than the ad stands fully shown
+    # (two seconds), so the withdrawal's fade has come and gone.
+    grabs = [(time.monotonic(), screen.grab(box))]
+    changed = None
+    while (changed is None or time.monotonic() - changed < 3.5) and time.monotonic() - grabs[0][0] < 30:
+        time.sleep(0.01)
+        grabs.append((time.monotonic(), screen.grab(box)))
+        if screen.difference(grabs[-1][1], grabs[-2][1]) > 1:
+            changed = grabs[-1][0]
     # How much of the ad each grab shows: its distance from the last grab (the list alone, the ad gone),
     # against the most the ad ever showed.
-    away = [screen.difference(grab, grabs[-1]) for grab in grabs]
+    away = [screen.difference(grab, grabs[-1][1]) for _, grab in grabs]
     most = max(away)
     check(most > 10, f"the banner never showed its ad (largest change {most:.1f})")
     shown = [distance / most for distance in away]
     last_full = max(i for i, part in enumerate(shown) if part >= 0.95)
     after = shown[last_full + 1:]
-    check(after and after[-1] <= 0.05, "the withdrawn ad is still on screen seven seconds after the banner came")
+    check(after and after[-1] <= 0.05, "the withdrawn ad stayed on screen")
     first_gone = next(i for i, part in enumerate(after) if part <= 0.05)
     midway = [round(part, 2) for part in after[:first_gone] if 0.1 <= part <= 0.9]
     check(midway, f"the withdrawn ad vanished at once instead of fading out (what it showed, grab by grab, "

@@ -1,6 +1,6 @@
 """The app's window as a screen reader sees it (AT-SPI), and a real mouse and keyboard (xdotool)."""
 
-import struct
+import functools
 import subprocess
 import time
 
@@ -182,28 +182,30 @@ def key(node, *keys):
     time.sleep(0.2)
 
 
-def grab(box):
-    """The screen's pixels inside `box` (x, y, width, height), as they are now: one bytes object per row,
-    in the display's own pixel format (enough to compare two grabs)."""
-    done = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, timeout=20)
-    if done.returncode != 0:
-        raise SuiteError(f"xwd failed: {done.stderr.decode(errors='replace').strip()}")
-    image = done.stdout
-    # The header is 25 big-endian 32-bit fields, then the window name; a colour map of 12-byte entries follows.
-    fields = struct.unpack(">25I", image[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    bits_per_pixel, bytes_per_line, colours = fields[11], fields[12], fields[19]
-    pixels = header_size + 12 * colours
-    step = bits_per_pixel // 8
-    x, y, w, h = box
+
+@functools.lru_cache(maxsize=None)
+def _display():
+    from Xlib import display  # Debian's python3-xlib; only the cases that look at pixels need it
+
+    return display.Display()
+
+
+def grab(box, every=16):
+    """A sample of the screen's pixels inside `box` (x, y, width, height) as they are now: every `every`th
+    byte of the display's own pixel format, enough to compare two grabs. One X request: fast even on a busy
+    machine, where a whole-screen capture takes seconds."""
+    from Xlib import X
+
+    root = _display().screen().root
+    geometry = root.get_geometry()
+    x, y, width, height = box
     x, y = max(0, x), max(0, y)
-    w, h = min(w, width - x), min(h, height - y)
-    return [image[pixels + row * bytes_per_line + x * step:pixels + row * bytes_per_line + (x + w) * step]
-            for row in range(y, y + h)]
+    width, height = min(width, geometry.width - x), min(height, geometry.height - y)
+    if width <= 0 or height <= 0:
+        raise SuiteError(f"nothing of {box} lies on the screen")
+    return root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data[::every]
 
 
 def difference(first, second):
     """The mean difference, byte by byte (0 to 255), between two grabs of the same box."""
-    total = sum(abs(a - b) for one, other in zip(first, second) for a, b in zip(one, other))
-    count = sum(len(one) for one in first)
-    return total / count if count else 0.0
+    return sum(abs(a - b) for a, b in zip(first, second)) / max(1, min(len(first), len(second)))

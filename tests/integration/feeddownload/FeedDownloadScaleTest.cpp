@@ -101,6 +101,7 @@ TEST_F(FeedDownloadScaleTest, EndlessBodyStopsAtTheCap) {
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->bodyStarted);
   EXPECT_NE(error->message.find("larger than 1048576 bytes"), std::string::npos) << error->message;
+  EXPECT_TRUE(error->tooLarge);
   EXPECT_LE(lastProgress, limits.maxBodyBytes);
   EXPECT_GT(reader.feeds().size(), 1000u);
   EXPECT_LT(reader.feeds().size(), limits.maxBodyBytes / kItem.size());
@@ -115,6 +116,7 @@ TEST_F(FeedDownloadScaleTest, DecompressionBombStopsAtTheCap) {
   const auto error = FeedDownload(limits).read(address("/bomb.xml"), reader);
   ASSERT_TRUE(error);
   EXPECT_NE(error->message.find("larger than"), std::string::npos) << error->message;
+  EXPECT_TRUE(error->tooLarge);
   EXPECT_FALSE(reader.broken());
 }
 

@@ -160,6 +160,7 @@ TEST_F(FeedDownloadTest, KeepsRecordsOfABodyThatStops) {
   const auto error = FeedDownload(limits).read(address("/stalls.xml"), reader);
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->bodyStarted);
+  EXPECT_FALSE(error->tooLarge);
   EXPECT_EQ(titles(reader), (std::vector<std::string>{"One\n", "Two\n"}));
   EXPECT_EQ(ends, 0);
 }
@@ -197,6 +198,7 @@ TEST_P(FeedDownloadFailureTest, RunsNoHandler) {
   ASSERT_TRUE(error);
   EXPECT_FALSE(error->message.empty());
   EXPECT_FALSE(error->bodyStarted);
+  EXPECT_FALSE(error->tooLarge);
   EXPECT_EQ(handed, 0);
   EXPECT_TRUE(reader.feeds().empty());
   EXPECT_EQ(ends, 0);

@@ -1,4 +1,4 @@
-#include "screens/UrlEscaping.h"
+#include "platform/UrlEscaping.h"
 
 #include <cstdint>
 
