@@ -1,5 +1,6 @@
 #include "screens/EpisodeViewController.h"
 
+#include "screens/MediaControls.h"
 #include "screens/ScreenServices.h"
 #include "screens/WebRequest.h"
 #include "ui/WebView.h"
@@ -23,8 +24,13 @@ void EpisodeViewController::loadView() {
 void EpisodeViewController::viewDidLoad() {
   ScreenController::viewDidLoad();
   ui_->webView->setServices(&services_.openService, &services_.log);
+  const QUrl address = url_ ? webRequestUrl(url_->toStdString()) : QUrl();
+  if (episodeTitle_) {
+    mediaControls_ = std::make_unique<MediaControls>(*ui_->webView->page(), this, services_.log,
+                                                     MediaTrack{*episodeTitle_, address});
+  }
   if (url_) {
-    ui_->webView->loadRequest(webRequestUrl(url_->toStdString()));
+    ui_->webView->loadRequest(address);
   }
 }
 

@@ -12,6 +12,7 @@ class EpisodeViewController;
 
 namespace farrowcast {
 
+class MediaControls;
 struct ScreenServices;
 class WebView;
 
@@ -27,6 +28,9 @@ class EpisodeViewController final : public ScreenController {
   // Copied; read once, when the view loads.
   void setUrl(std::optional<QString> url) { url_ = std::move(url); }
   const std::optional<QString>& url() const { return url_; }
+  // The episode's title makes this screen an episode's player, on the desktop's media controls while it
+  // lives. Copied; read once, when the view loads.
+  void setEpisodeTitle(std::optional<QString> title) { episodeTitle_ = std::move(title); }
 
   WebView* webView() const;
 
@@ -38,6 +42,8 @@ class EpisodeViewController final : public ScreenController {
   ScreenServices& services_;
   std::unique_ptr<Ui::EpisodeViewController> ui_;
   std::optional<QString> url_;
+  std::optional<QString> episodeTitle_;
+  std::unique_ptr<MediaControls> mediaControls_;
 };
 
 }  // namespace farrowcast

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QToolButton>
+#include <cstdint>
+#include <utility>
 
 #include "feed/FeedDownload.h"
 #include "feed/FeedReader.h"
@@ -89,13 +91,21 @@ void MainTableViewController::logFonts() {
 }
 
 void MainTableViewController::readFeed() {
-  feeds_.clear();
+  feeds_ = {};
   FeedReader reader([this] { tableView()->reloadData(); });
   FeedDownloadLimits limits;
   limits.cacheFolder = services_.feedCacheFolder;
-  FeedDownload(limits).read(services_.feedAddress, reader, services_.firstReadProgress);
-  feeds_ = reader.feeds();
+  // The records the reader has settled move into the list's compact form as the feed arrives, so that the
+  // reader's own (a string for every text) never pile up for a whole feed.
+  EpisodeRecords read;
+  const FeedDownload::Progress& shown = services_.firstReadProgress;
+  FeedDownload(limits).read(services_.feedAddress, reader, [&](std::uint64_t bytesRead) {
+    read.append(reader.takeSettled());
+    return !shown || shown(bytesRead);
+  });
   // Also after a document that broke off: the records read so far show.
+  read.append(reader.feeds());
+  feeds_ = std::move(read);
   tableView()->reloadData();
 }
 
@@ -113,8 +123,8 @@ TableViewCell* MainTableViewController::cellForRowAtIndexPath(TableView& table, 
   if (cell == nullptr || indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= feeds_.size()) {
     return cell;
   }
-  const EpisodeRow row = EpisodeRow::forRecord(feeds_[static_cast<std::size_t>(indexPath.row)], indexPath.row,
-                                               isPad(), labelFace_, dateConverter_);
+  const Episode record = feeds_[static_cast<std::size_t>(indexPath.row)];
+  const EpisodeRow row = EpisodeRow::forRecord(record, indexPath.row, isPad(), labelFace_, dateConverter_);
 
   if (const auto font = fontWithName(row.textLabelFace)) {
     cell->textLabel()->setFont(*font);
@@ -167,6 +177,9 @@ void MainTableViewController::prepareForSegue(StoryboardSegue& segue, QObject* s
   if (handOver->property == SegueHandOver::Property::Url) {
     if (auto* player = qobject_cast<EpisodeViewController*>(segue.destination)) {
       player->setUrl(value);
+      if (handOver->episodeTitle) {
+        player->setEpisodeTitle(QString::fromStdString(*handOver->episodeTitle));
+      }
     } else if (auto* site = qobject_cast<WebViewController*>(segue.destination)) {
       site->setUrl(value);
     }

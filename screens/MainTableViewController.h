@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "feed/DateConverter.h"
-#include "feed/Episode.h"
+#include "screens/EpisodeRecords.h"
 #include "screens/EpisodeRow.h"
 #include "screens/ListFace.h"
 #include "ui/TableViewController.h"
@@ -30,7 +30,7 @@ class MainTableViewController : public TableViewController {
   explicit MainTableViewController(ScreenServices& services, QWidget* parent = nullptr);
   ~MainTableViewController() override;
 
-  const std::vector<Episode>& feeds() const { return feeds_; }
+  const EpisodeRecords& feeds() const { return feeds_; }
   ScreenServices& services() const { return services_; }
 
   int numberOfSectionsInTableView(TableView& tableView) override;
@@ -66,7 +66,7 @@ class MainTableViewController : public TableViewController {
   std::optional<QFont> fontWithName(const EpisodeRow::Face& face);
 
   ScreenServices& services_;
-  std::vector<Episode> feeds_;
+  EpisodeRecords feeds_;
   std::vector<std::pair<EpisodeRow::Face, std::optional<QFont>>> fonts_;
   // The show's own face when the desktop has it, else the face shipped in its stead.
   const char* labelFace_ = ListFace::kStandInFaceName;

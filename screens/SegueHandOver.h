@@ -3,16 +3,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "feed/Episode.h"
+#include "screens/EpisodeRecords.h"
 
 namespace farrowcast {
 
 // What the episode list hands to the screen a segue opens: the row is the sender's tag for every segue but
 // "episodeDesc", which takes the selected row; "episodePlay" hands the record's "mp3" as the screen's url,
 // "episodePage" its "link", "episodeDesc" its "description" as the screen's description. A row outside the
-// records, a record without the value, or another identifier hands nothing over.
+// records, a record without the value, or another identifier hands nothing over. "episodePlay" also hands the
+// record's title, trimmed, by which the player is shown on the desktop's media controls.
 class SegueHandOver final {
  public:
   enum class Property { Url, Description };
@@ -22,11 +22,11 @@ class SegueHandOver final {
   static constexpr std::string_view kEpisodeDesc = "episodeDesc";
 
   static std::optional<SegueHandOver> choose(std::string_view identifier, std::optional<int> senderTag,
-                                             std::optional<int> selectedRow,
-                                             const std::vector<Episode>& feeds);
+                                             std::optional<int> selectedRow, const EpisodeRecords& feeds);
 
   Property property;
   std::string value;
+  std::optional<std::string> episodeTitle;
 };
 
 }  // namespace farrowcast

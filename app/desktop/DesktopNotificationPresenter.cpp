@@ -1,10 +1,10 @@
 #include "app/desktop/DesktopNotificationPresenter.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
-#include <QMediaPlayer>
-#include <QSoundEffect>
+#include <QFileInfo>
+#include <QPluginLoader>
 
+#include "app/desktop/SoundPlayer.h"
 #include "ui/AlertView.h"
 
 namespace farrowcast {
@@ -43,37 +43,38 @@ void DesktopNotificationPresenter::vibrate() {
   playEffect(QUrl(QString::fromLatin1(kVibrationSound)));
 }
 
-// Each sound has its own player, gone once it has played (or could not), so several may overlap.
 void DesktopNotificationPresenter::playEffect(const QUrl& source) {
-  auto* effect = new QSoundEffect(this);
-  effect->setSource(source);
-  connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-    if (!effect->isPlaying()) {
-      effect->deleteLater();
-    }
-  });
-  connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
-    if (effect->status() == QSoundEffect::Error) {
-      effect->deleteLater();
-    }
-  });
-  effect->play();
-  emit soundStarted(source);
+  if (SoundPlayer* player = soundPlayer()) {
+    player->playEffect(source, this);
+    emit soundStarted(source);
+  }
 }
 
 void DesktopNotificationPresenter::playMedia(const QUrl& source) {
-  auto* player = new QMediaPlayer(this);
-  auto* output = new QAudioOutput(player);
-  player->setAudioOutput(output);
-  player->setSource(source);
-  connect(player, &QMediaPlayer::mediaStatusChanged, player, [player](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
-      player->deleteLater();
+  if (SoundPlayer* player = soundPlayer()) {
+    player->playMedia(source, this);
+    emit soundStarted(source);
+  }
+}
+
+// Loaded once, with the first sound; a plugin that cannot be loaded leaves the app without sounds.
+SoundPlayer* DesktopNotificationPresenter::soundPlayer() {
+  if (soundPlayerLoader_ == nullptr) {
+    soundPlayerLoader_ = new QPluginLoader(this);
+    for (const QString& candidate : soundPlayerPluginCandidates()) {
+      if (QFileInfo::exists(candidate)) {
+        soundPlayerLoader_->setFileName(candidate);
+        break;
+      }
     }
-  });
-  connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
-  player->play();
-  emit soundStarted(source);
+  }
+  return qobject_cast<SoundPlayer*>(soundPlayerLoader_->instance());
+}
+
+QStringList soundPlayerPluginCandidates() {
+  const QString file = QStringLiteral("/libfarrowcast_sounds.so");
+  return {QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/farrowcast") + file,
+          QStringLiteral(FARROWCAST_BUILD_PLUGIN_DIR) + file};
 }
 
 std::filesystem::path installedSoundsFolder() {

@@ -15,6 +15,7 @@
 #include "app/launch/Storyboard.h"
 #include "app/launch/WindowGeometry.h"
 #include "screens/MainTableViewController.h"
+#include "screens/MediaControls.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenController.h"
@@ -95,6 +96,7 @@ bool FirstWindow::open(const std::filesystem::path& configFolder) {
   {
     // The read blocks the event loop, so a quit() would be lost here: a signal ends the process instead.
     const TerminationSignals::Deadline deadline(kSignalGrace);
+    MediaControls::keepEngineOffTheBus();
     window_ = Storyboard::instantiateInitialWindow(services_);
     // The list's view loads (and reads the feed) before the window shows, so that the read and the events
     // the splash lets through run outside the window's show.

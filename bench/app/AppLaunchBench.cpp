@@ -5,34 +5,23 @@
 // Medians of several launches each, alternating the feeds so that drift hits both alike.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <httplib.h>
 
+#include "bench/app/LaunchedProcess.h"
 #include "bench/feed/FeedGenerator.h"
 #include "feed/FeedReader.h"
 #include "tests/support/LoopbackHttpServer.h"
 
-extern char** environ;
-
 namespace farrowcast::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Serves /N.xml: the generated feed of N items.
 class FeedServer final {
@@ -60,84 +49,16 @@ class FeedServer final {
   test::LoopbackHttpServer server_;
 };
 
-struct Launch {
-  double secondsToFirstPaint = 0;
-  long rssKiB = 0;
-};
-
-long rssKiBOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
-
 // One launch with private XDG folders; the process is ended once it has been measured.
-Launch launchOnce(const std::string& feedAddress, const std::filesystem::path& home) {
+LaunchFigures launchOnce(const std::string& feedAddress, const std::filesystem::path& home) {
   std::filesystem::remove_all(home);
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string variable = *entry;
-    if (!variable.starts_with("XDG_") && !variable.starts_with("FARROWCAST_TEST_") &&
-        !variable.starts_with("QT_QPA_PLATFORM=")) {
-      variables.push_back(variable);
-    }
-  }
+  std::vector<std::string> variables = environmentWithout({"XDG_", "FARROWCAST_TEST_", "QT_QPA_PLATFORM="});
   variables.push_back("QT_QPA_PLATFORM=offscreen");
   variables.push_back("FARROWCAST_TEST_FEED=" + feedAddress);
   for (const char* kind : {"DATA", "CONFIG", "CACHE"}) {
     variables.push_back(std::string("XDG_") + kind + "_HOME=" + (home / kind).string());
   }
-  std::vector<char*> envp;
-  for (std::string& variable : variables) {
-    envp.push_back(variable.data());
-  }
-  envp.push_back(nullptr);
-
-  int output[2];
-  if (::pipe2(output, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  char program[] = FARROWCAST_LAUNCH_DRIVER_PATH;
-  char* argv[] = {program, nullptr};
-  pid_t pid = -1;
-  const Clock::time_point started = Clock::now();
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(output[1]);
-  if (spawned != 0) {
-    ::close(output[0]);
-    throw std::runtime_error("cannot start the app");
-  }
-
-  std::string seen;
-  char buffer[256];
-  ssize_t count = 0;
-  while (seen.find("window painted") == std::string::npos &&
-         (count = ::read(output[0], buffer, sizeof buffer)) > 0) {
-    seen.append(buffer, static_cast<std::size_t>(count));
-  }
-  Launch launch;
-  launch.secondsToFirstPaint = std::chrono::duration<double>(Clock::now() - started).count();
-  launch.rssKiB = rssKiBOf(pid);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  ::close(output[0]);
-  if (seen.find("window painted") == std::string::npos) {
-    throw std::runtime_error("the app ended before its window was painted");
-  }
-  return launch;
+  return launchToFirstPaint({FARROWCAST_LAUNCH_DRIVER_PATH}, variables);
 }
 
 double median(std::vector<double> values) {
@@ -168,8 +89,8 @@ void BM_LaunchToFirstPaint_1000ItemsVsEmpty(benchmark::State& state) {
   launchOnce(server.address(0), home);  // warms the disk cache and fontconfig's
   std::vector<double> empty, full;
   for (auto _ : state) {
-    empty.push_back(launchOnce(server.address(0), home).secondsToFirstPaint);
-    full.push_back(launchOnce(server.address(1000), home).secondsToFirstPaint);
+    empty.push_back(launchOnce(server.address(0), home).toFirstPaint.count());
+    full.push_back(launchOnce(server.address(1000), home).toFirstPaint.count());
   }
   std::filesystem::remove_all(home);
   state.counters["empty_ms"] = median(empty) * 1000;

@@ -65,4 +65,33 @@ std::string generateFeed(int items) {
   return feed;
 }
 
+std::string generateShortFeed(int items) {
+  std::string feed =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<rss version=\"2.0\">\n"
+      "  <channel>\n"
+      "    <title>Generated Daily Show</title>\n"
+      "    <link>http://127.0.0.1/</link>\n"
+      "    <description>A show with many short episodes</description>\n";
+  feed.reserve(static_cast<std::size_t>(items) * 300 + 1024);
+  char line[512];
+  for (int item = 0; item < items; ++item) {
+    Words words(static_cast<std::uint32_t>(item));
+    std::snprintf(line, sizeof line,
+                  "    <item>\n      <title>Episode %d: %s &amp; %s</title>\n"
+                  "      <link>http://127.0.0.1/e/%d</link>\n"
+                  "      <description>Notes on %s and %s.</description>\n"
+                  "      <pubDate>%s, %02d %s %d 10:%02d:00 -0500</pubDate>\n"
+                  "      <enclosure url=\"http://127.0.0.1/a/%d.mp3\" length=\"%d\" type=\"audio/mpeg\"/>\n"
+                  "    </item>\n",
+                  item, words.next(), words.next(), item, words.next(), words.next(),
+                  (const char*[]){"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}[item % 7], item % 28 + 1,
+                  (const char*[]){"Jan", "Feb", "Mar", "Apr", "May", "Jun"}[item % 6], 2000 + item % 24,
+                  item % 60, item, 1000000 + item);
+    feed += line;
+  }
+  feed += "  </channel>\n</rss>\n";
+  return feed;
+}
+
 }  // namespace farrowcast::bench

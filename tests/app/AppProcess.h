@@ -41,7 +41,8 @@ class AppProcess final {
         [this] { return output_.append(process_.readAllStandardOutput()).contains("window painted"); },
         60000);
   }
-  void signal(int signalNumber) { ::kill(static_cast<pid_t>(process_.processId()), signalNumber); }
+  pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+  void signal(int signalNumber) { ::kill(pid(), signalNumber); }
   // The exit status, or -1 when it crashed or did not end in time.
   int finish(int timeoutMs = 60000) {
     if (!process_.waitForFinished(timeoutMs) || process_.exitStatus() != QProcess::NormalExit) {

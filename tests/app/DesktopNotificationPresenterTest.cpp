@@ -15,6 +15,7 @@
 #include "tests/push/InstallationTestPlatform.h"
 #include "tests/qtsupport/OpenAlerts.h"
 #include "tests/qtsupport/QtPath.h"
+#include "tests/support/MappedFiles.h"
 #include "tests/support/TempDir.h"
 #include "ui/AlertView.h"
 
@@ -58,6 +59,17 @@ class DesktopNotificationPresenterTest final : public QObject {
     services_.reset();
     platform_.reset();
     folder_.reset();
+  }
+
+  // First of the cases: the multimedia libraries are the sound player plugin's, mapped only once a sound
+  // plays.
+  void multimedia_loads_with_the_first_sound() {
+    QVERIFY(!test::mapsFileNamed("libQt6Multimedia"));
+    QSignalSpy started(&services_->presenter(), &DesktopNotificationPresenter::soundStarted);
+    client_->presentIncomingNotification({{"aps", {{"sound", "chime.wav"}}}});
+    QCOMPARE(started.size(), 1);
+    QVERIFY(test::mapsFileNamed("libfarrowcast_sounds"));
+    QVERIFY(test::mapsFileNamed("libQt6Multimedia"));
   }
 
   void state_follows_the_main_window_data() {

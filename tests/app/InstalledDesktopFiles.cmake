@@ -11,7 +11,8 @@ endif()
 
 set(id org.farrowcast.Farrowcast)
 foreach(path bin/farrowcast share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
-             share/icons/hicolor/scalable/apps/${id}.svg share/doc/farrowcast/fonts/LICENSE-Apache-2.0.txt)
+             share/icons/hicolor/scalable/apps/${id}.svg share/doc/farrowcast/fonts/LICENSE-Apache-2.0.txt
+             lib/farrowcast/libfarrowcast_sounds.so)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -6,14 +6,9 @@
 //   FARROWCAST_TEST_APP_ID, FARROWCAST_TEST_CLIENT_KEY
 //   FARROWCAST_TEST_BASE_DELAY_MS  the pause before a second attempt
 // The arguments are the app's own. Once the main window has first been painted the driver prints the line
-// "window painted" on stdout, so that tests know when the event loop has taken over.
+// "window painted" on stdout (WindowPaintReporter), so that tests know when the event loop has taken over.
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QMainWindow>
-#include <QWidget>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -26,28 +21,6 @@ std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
-
-// Watches every object for the first paint of a main window.
-class WindowPaintReporter final : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Paint && widget && qobject_cast<QMainWindow*>(widget->window())) {
-      QCoreApplication::instance()->removeEventFilter(this);
-      std::printf("window painted\n");
-      std::fflush(stdout);
-    }
-    return false;
-  }
-};
-
-void reportWindowPaint() {
-  QCoreApplication* application = QCoreApplication::instance();
-  auto* reporter = new WindowPaintReporter;
-  reporter->setParent(application);
-  application->installEventFilter(reporter);
-}
-Q_COREAPP_STARTUP_FUNCTION(reportWindowPaint)
 
 }  // namespace
 

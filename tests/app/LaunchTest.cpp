@@ -14,6 +14,7 @@
 
 #include "tests/app/AppProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/MappedFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace farrowcast {
@@ -214,6 +215,19 @@ class LaunchTest : public QObject {
     app.signal(signalNumber);
     QCOMPARE(app.finish(), 0);
     QVERIFY(fs::exists(home.path() / "config" / "Farrowcast" / "window.conf"));
+  }
+
+  // The multimedia libraries are the sound player plugin's, loaded with the first sound: the first paint
+  // does without them.
+  void multimedia_is_not_mapped_once_the_window_shows() {
+    FeedHost host(FeedHost::Mode::Whole);
+    test::TempDir home;
+    AppProcess app(host.address(), home.path());
+    app.start({});
+    QVERIFY(app.waitForWindow());
+    QVERIFY(test::mapsFileNamed("libQt6Widgets", app.pid()));
+    QVERIFY(!test::mapsFileNamed("libQt6Multimedia", app.pid()));
+    QVERIFY(!test::mapsFileNamed("libfarrowcast_sounds", app.pid()));
   }
 
   // A second start hands over to the running instance and ends successfully; the first runs on.

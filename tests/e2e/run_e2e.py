@@ -60,7 +60,7 @@ def start_accessibility_bus():
 
 
 def load_cases():
-    from e2e import list_cases, episode_cases, push_cases  # noqa: F401  (they register their cases, in this order)
+    from e2e import list_cases, episode_cases, media_cases, push_cases  # noqa: F401  (they register their cases, in this order)
     from e2e.cases import CASES
     return CASES
 

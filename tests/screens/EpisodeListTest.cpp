@@ -95,7 +95,8 @@ class EpisodeListTest final : public QObject {
     auto* player = qobject_cast<EpisodeViewController*>(window.stack->topViewController());
     QVERIFY(player != nullptr);
     QCOMPARE(player->url(), std::optional<QString>("http://127.0.0.1:9/audio/episode 3.mp3"));
-    QCOMPARE(fixture_->log().lines(), (std::vector<std::string>{"Pressed play\n"}));
+    // The player may add a line of its own (no session bus for the desktop's media controls).
+    QCOMPARE(fixture_->log().linesStartingWith("Pressed "), (std::vector<std::string>{"Pressed play\n"}));
   }
 
   // A user in the player clicks "Episodes", the tab already selected, and is back at the list; the player

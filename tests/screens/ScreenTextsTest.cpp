@@ -160,8 +160,9 @@ class ScreenTextsTest final : public QObject {
     QFETCH(bool, handsOver);
     QFETCH(int, property);
     QFETCH(QString, value);
-    const std::vector<Episode> feeds{episode("1", "http://a.test/1.mp3"), episode("2", std::nullopt),
-                                     episode("3", "http://a.test/3.mp3")};
+    const EpisodeRecords feeds(std::vector<Episode>{episode("1", "http://a.test/1.mp3"),
+                                                    episode("2", std::nullopt),
+                                                    episode("3", "http://a.test/3.mp3")});
     const auto tag = senderTag == -1 ? std::nullopt : std::optional<int>(senderTag);
     const auto selected = selectedRow == -1 ? std::nullopt : std::optional<int>(selectedRow);
     const auto handOver = SegueHandOver::choose(identifier.toStdString(), tag, selected, feeds);

@@ -135,7 +135,8 @@ class WebScreensTest final : public QObject {
       view = site->webView();
       opened = std::move(site);
     } else {
-      const auto handOver = SegueHandOver::choose(screen.toStdString(), 0, std::nullopt, reader.feeds());
+      const auto handOver =
+          SegueHandOver::choose(screen.toStdString(), 0, std::nullopt, EpisodeRecords(reader.feeds()));
       QVERIFY(handOver.has_value());
       auto player = std::make_unique<EpisodeViewController>(fixture_->services());
       player->setUrl(QString::fromStdString(handOver->value));

@@ -74,7 +74,7 @@ std::unique_ptr<DevServer> DevServer::start(const Options& options, std::string&
                                         "--state-dir",
                                         server->stateDir_,
                                         "--show-port",
-                                        "0",
+                                        std::to_string(options.showPort),
                                         "--backend-port",
                                         "0",
                                         "--app-id",

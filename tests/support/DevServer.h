@@ -23,6 +23,7 @@ class DevServer final {
   struct Options {
     std::filesystem::path root;      // the show's folder; empty: an empty folder of its own
     std::filesystem::path stateDir;  // certificates and installations; empty: a fresh folder of its own
+    int showPort = 0;                // 0: a free port (a fixed one serves a build's own feed address)
     std::string applicationId = kDemoApplicationId;
     std::string clientKey = kDemoClientKey;  // handed over in the environment, never on the command line
   };

@@ -94,11 +94,12 @@ std::optional<std::filesystem::path> ShowHost::resolve(std::string_view requestP
 }
 
 std::string ShowHost::contentType(const std::filesystem::path& file) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kTypes{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kTypes{{
       {".xml", "application/rss+xml; charset=utf-8"},
       {".html", "text/html; charset=utf-8"},
       {".css", "text/css; charset=utf-8"},
       {".mp3", "audio/mpeg"},
+      {".wav", "audio/wav"},
       {".png", "image/png"},
       {".jpg", "image/jpeg"},
       {".svg", "image/svg+xml"},

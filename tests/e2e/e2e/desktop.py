@@ -119,6 +119,11 @@ class ShowHost:
         target.parent.mkdir(parents=True, exist_ok=True)
         target.write_text(text)
 
+    def add_file(self, path, data):
+        target = self.root / path.lstrip("/")
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(data)
+
     def begin(self):
         """Forgets the requests so far: `requests` then gives only those of the current case."""
         self._mark = self.log_file.stat().st_size
