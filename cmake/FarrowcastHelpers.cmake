@@ -25,6 +25,8 @@ function(farrowcast_library name)
     set(ARG_SOURCES ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
+  # The web screens' library, loaded into the app at run time, links the layers too.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   farrowcast_warnings(${name})
@@ -35,6 +37,7 @@ endfunction()
 # rcc's output registers its resources when its object file is linked, but in a static library nothing
 # refers to that file and the linker leaves it out. So the resources form an object library whose
 # objects go into every program that links the layer: they are there without a Q_INIT_RESOURCE anywhere.
+# Programs only: a library loaded into the app finds them there and carries no second copy.
 function(farrowcast_qt_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   set(resources ${ARG_SOURCES})
@@ -47,7 +50,8 @@ function(farrowcast_qt_library name)
     add_library(${name}_resources OBJECT ${resources})
     set_target_properties(${name}_resources PROPERTIES AUTORCC ON)
     target_link_libraries(${name}_resources PRIVATE Qt6::Core)
-    target_sources(${name} INTERFACE $<TARGET_OBJECTS:${name}_resources>)
+    target_sources(${name} INTERFACE
+                   $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:${name}_resources>>)
   endif()
 endfunction()
 

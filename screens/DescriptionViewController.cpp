@@ -1,30 +1,21 @@
 #include "screens/DescriptionViewController.h"
 
 #include "screens/DescriptionPage.h"
-#include "screens/ScreenServices.h"
 #include "ui/WebView.h"
-#include "ui_DescriptionViewController.h"
 
 namespace farrowcast {
 
 DescriptionViewController::DescriptionViewController(ScreenServices& services, QWidget* parent)
-    : ScreenController(parent), services_(services), ui_(std::make_unique<Ui::DescriptionViewController>()) {}
+    : WebScreenController(services, tr("Description"), parent) {}
 
-DescriptionViewController::~DescriptionViewController() = default;
-
-WebView* DescriptionViewController::webView() const {
-  return isViewLoaded() ? ui_->webView : nullptr;
+void DescriptionViewController::load(WebView& view) {
+  view.loadHTMLString(QString::fromStdString(DescriptionPage::compose(description_.toStdString())));
 }
 
-void DescriptionViewController::loadView() {
-  ui_->setupUi(this);
-}
-
-void DescriptionViewController::viewDidLoad() {
-  ScreenController::viewDidLoad();
-  ui_->webView->setServices(&services_.openService, &services_.log);
-  const std::string page = DescriptionPage::compose(description_.toStdString());
-  ui_->webView->loadHTMLString(QString::fromStdString(page));
+void DescriptionViewController::receiveHandOver(const SegueHandOver& handOver) {
+  if (handOver.property == SegueHandOver::Property::Description) {
+    setDescription(QString::fromStdString(handOver.value));
+  }
 }
 
 }  // namespace farrowcast

@@ -4,21 +4,15 @@
 #include <memory>
 #include <optional>
 
-#include "ui/ScreenController.h"
-
-namespace Ui {
-class EpisodeViewController;
-}
+#include "screens/WebScreenController.h"
 
 namespace farrowcast {
 
 class MediaControls;
-struct ScreenServices;
-class WebView;
 
 // The player: a web view that loads the address it was handed (an episode's audio, or its page) when the
 // view loads. Without an address it stays empty.
-class EpisodeViewController final : public ScreenController {
+class EpisodeViewController final : public WebScreenController {
   Q_OBJECT
 
  public:
@@ -32,15 +26,12 @@ class EpisodeViewController final : public ScreenController {
   // lives. Copied; read once, when the view loads.
   void setEpisodeTitle(std::optional<QString> title) { episodeTitle_ = std::move(title); }
 
-  WebView* webView() const;
+  void receiveHandOver(const SegueHandOver& handOver) override;
 
  protected:
-  void loadView() override;
-  void viewDidLoad() override;
+  void load(WebView& view) override;
 
  private:
-  ScreenServices& services_;
-  std::unique_ptr<Ui::EpisodeViewController> ui_;
   std::optional<QString> url_;
   std::optional<QString> episodeTitle_;
   std::unique_ptr<MediaControls> mediaControls_;

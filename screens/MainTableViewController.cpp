@@ -8,15 +8,13 @@
 #include "feed/FeedDownload.h"
 #include "feed/FeedReader.h"
 #include "platform/Log.h"
-#include "screens/DescriptionViewController.h"
 #include "screens/EpisodeCustomCell.h"
 #include "screens/EpisodeRow.h"
-#include "screens/EpisodeViewController.h"
 #include "screens/ListBanner.h"
 #include "screens/ListFace.h"
 #include "screens/ScreenServices.h"
 #include "screens/SegueHandOver.h"
-#include "screens/WebViewController.h"
+#include "screens/SegueHandOverReceiver.h"
 #include "ui/DeviceIdiom.h"
 #include "ui/FontBook.h"
 #include "ui/NavigationBar.h"
@@ -173,18 +171,8 @@ void MainTableViewController::prepareForSegue(StoryboardSegue& segue, QObject* s
   if (!handOver) {
     return;
   }
-  const QString value = QString::fromStdString(handOver->value);
-  if (handOver->property == SegueHandOver::Property::Url) {
-    if (auto* player = qobject_cast<EpisodeViewController*>(segue.destination)) {
-      player->setUrl(value);
-      if (handOver->episodeTitle) {
-        player->setEpisodeTitle(QString::fromStdString(*handOver->episodeTitle));
-      }
-    } else if (auto* site = qobject_cast<WebViewController*>(segue.destination)) {
-      site->setUrl(value);
-    }
-  } else if (auto* description = qobject_cast<DescriptionViewController*>(segue.destination)) {
-    description->setDescription(value);
+  if (auto* receiver = qobject_cast<SegueHandOverReceiver*>(segue.destination)) {
+    receiver->receiveHandOver(*handOver);
   }
 }
 

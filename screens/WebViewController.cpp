@@ -3,27 +3,20 @@
 #include "screens/ScreenServices.h"
 #include "screens/WebRequest.h"
 #include "ui/WebView.h"
-#include "ui_WebViewController.h"
 
 namespace farrowcast {
 
 WebViewController::WebViewController(ScreenServices& services, QWidget* parent)
-    : ScreenController(parent), services_(services), ui_(std::make_unique<Ui::WebViewController>()) {}
+    : WebScreenController(services, tr("Web site"), parent) {}
 
-WebViewController::~WebViewController() = default;
-
-WebView* WebViewController::webView() const {
-  return isViewLoaded() ? ui_->webView : nullptr;
+void WebViewController::load(WebView& view) {
+  view.loadRequest(webRequestUrl(services().showSiteAddress));
 }
 
-void WebViewController::loadView() {
-  ui_->setupUi(this);
-}
-
-void WebViewController::viewDidLoad() {
-  ScreenController::viewDidLoad();
-  ui_->webView->setServices(&services_.openService, &services_.log);
-  ui_->webView->loadRequest(webRequestUrl(services_.showSiteAddress));
+void WebViewController::receiveHandOver(const SegueHandOver& handOver) {
+  if (handOver.property == SegueHandOver::Property::Url) {
+    setUrl(QString::fromStdString(handOver.value));
+  }
 }
 
 }  // namespace farrowcast

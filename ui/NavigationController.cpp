@@ -93,6 +93,16 @@ ScreenController* NavigationController::rootViewController() const {
   return qobject_cast<ScreenController*>(stack_->widget(0));
 }
 
+void NavigationController::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (stack_->count() == 0 && makeRoot_) {
+    if (std::unique_ptr<ScreenController> root = makeRoot_()) {
+      makeRoot_ = nullptr;
+      pushViewController(std::move(root));
+    }
+  }
+}
+
 int NavigationController::depth() const {
   return stack_->count();
 }

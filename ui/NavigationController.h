@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,12 @@ class NavigationController final : public QWidget {
   explicit NavigationController(std::unique_ptr<ScreenController> root = nullptr, QWidget* parent = nullptr);
   ~NavigationController() override;
 
+  using RootFactory = std::function<std::unique_ptr<ScreenController>()>;
+  // For a stack made without a root: makes the root when the stack is first shown, so that a screen costly
+  // to make (a web screen brings the web engine in) is made only once someone looks at it. When it makes
+  // none, the stack stays empty and the next show asks again.
+  void setRootFactory(RootFactory makeRoot) { makeRoot_ = std::move(makeRoot); }
+
   // Takes the screen onto the stack; its view loads now when the stack is visible, else when shown.
   void pushViewController(std::unique_ptr<ScreenController> screen);
   // Destroys the top screen unless it is the root.
@@ -39,6 +46,9 @@ class NavigationController final : public QWidget {
   void addRightBarButton(QAbstractButton* button);
   TabBarController* tabBarController() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void topChanged();
   // Takes the last screen off the stack and destroys it once control is back in the event loop.
@@ -48,6 +58,7 @@ class NavigationController final : public QWidget {
   QStackedWidget* stack_;
   struct BarButton;
   std::vector<BarButton> barButtons_;
+  RootFactory makeRoot_;
 };
 
 }  // namespace farrowcast

@@ -10,9 +10,13 @@ namespace farrowcast {
 
 namespace {
 
-// Schemes must be known to the web engine, and its contexts shared, before the application object exists.
+// Schemes must be known to the web engine before it starts, and its contexts shared before the application
+// object exists: a program linking the view gets both at its start, the app the scheme when it loads the
+// view's library (it shares the contexts itself).
 void registerPageScheme() {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (QCoreApplication::instance() == nullptr) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
   QWebEngineUrlScheme scheme(PageSchemeHandler::schemeName());
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
   scheme.setFlags(QWebEngineUrlScheme::ContentSecurityPolicyIgnored);

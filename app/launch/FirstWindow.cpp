@@ -15,7 +15,6 @@
 #include "app/launch/Storyboard.h"
 #include "app/launch/WindowGeometry.h"
 #include "screens/MainTableViewController.h"
-#include "screens/MediaControls.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenController.h"
@@ -73,6 +72,7 @@ FirstWindow::FirstWindow(const LaunchSettings& settings, const LaunchOptions& op
                          std::filesystem::path cacheFolder)
     : idiom_(options.idiom),
       screenshotFile_(options.screenshotFile),
+      webScreens_(services.log, WebScreenLibrary::defaultFolders()),
       splash_(QString::fromStdString(settings.feedAddress)),
       services_{services.log,
                 services.openService,
@@ -96,8 +96,7 @@ bool FirstWindow::open(const std::filesystem::path& configFolder) {
   {
     // The read blocks the event loop, so a quit() would be lost here: a signal ends the process instead.
     const TerminationSignals::Deadline deadline(kSignalGrace);
-    MediaControls::keepEngineOffTheBus();
-    window_ = Storyboard::instantiateInitialWindow(services_);
+    window_ = Storyboard::instantiateInitialWindow(services_, [this] { return webScreens_.factory(); });
     // The list's view loads (and reads the feed) before the window shows, so that the read and the events
     // the splash lets through run outside the window's show.
     if (ScreenController* screen = firstScreen(*window_)) {

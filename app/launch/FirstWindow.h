@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/launch/LaunchSplash.h"
+#include "app/launch/WebScreenLibrary.h"
 #include "screens/ScreenServices.h"
 #include "ui/DeviceIdiom.h"
 
@@ -47,6 +48,8 @@ class FirstWindow final {
  private:
   UserInterfaceIdiom idiom_;
   QString screenshotFile_;
+  // Loaded with the first web screen; the screens it makes live no longer than the window.
+  WebScreenLibrary webScreens_;
   // The splash's progress goes into the screens' services, and refreshes report to it too: it lives as
   // long as they do.
   LaunchSplash splash_;

@@ -17,7 +17,7 @@ void ProcessSetup::beforeApplication() {
   if (::geteuid() == 0) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
-  // The web engine needs one GL context shared by every window, made with the application object.
+  // The web engine, loaded with the first web screen, needs the shared contexts from the start.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and checks what the desktop reads there: the binary, the launcher
 # entry (desktop-file-validate), the metainfo (appstreamcli, offline), the icon and the licence of the face
-# built into the app.
+# built into the app; and the web screens' library in <libdir>/farrowcast, the only part that links the web
+# engine.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P InstalledDesktopFiles.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE status
@@ -17,6 +18,19 @@ foreach(path bin/farrowcast share/applications/${id}.desktop share/metainfo/${id
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
+
+file(GLOB_RECURSE web_library ${PREFIX}/farrowcast-web.so)
+if(NOT web_library MATCHES "^${PREFIX}/lib[^/]*(/[^/]+)?/farrowcast/farrowcast-web.so$")
+  message(FATAL_ERROR "the web screens' library is not installed in <libdir>/farrowcast: ${web_library}")
+endif()
+execute_process(COMMAND ldd ${PREFIX}/bin/farrowcast OUTPUT_VARIABLE linked)
+if(linked MATCHES "WebEngine")
+  message(FATAL_ERROR "the binary links the web engine:\n${linked}")
+endif()
+execute_process(COMMAND ldd ${web_library} OUTPUT_VARIABLE linked)
+if(NOT linked MATCHES "libQt6WebEngineWidgets")
+  message(FATAL_ERROR "the web screens' library does not link the web engine:\n${linked}")
+endif()
 
 execute_process(COMMAND desktop-file-validate ${PREFIX}/share/applications/${id}.desktop
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)

@@ -7,6 +7,7 @@
 #include "screens/EpisodeCustomCell.h"
 #include "screens/EpisodeViewController.h"
 #include "screens/MainTableViewController.h"
+#include "screens/WebScreens.h"
 #include "screens/WebViewController.h"
 #include "tests/qtsupport/ScreenFixture.h"
 #include "tests/qtsupport/StoryboardScreens.h"
@@ -30,22 +31,30 @@ class StoryboardTest final : public QObject {
     ScreenFixture fixture;
     fixture.serveFeed({FeedItem{"One", "http://127.0.0.1:9/1", "<![CDATA[<b>first</b>]]>",
                                 "Tue, 02 Dec 2014 10:00:00 -0500", "http://127.0.0.1:9/1.mp3"}});
-    std::unique_ptr<MainWindow> window = Storyboard::instantiateInitialWindow(fixture.services());
+    WebScreens webScreens;
+    int webScreensAsked = 0;
+    std::unique_ptr<MainWindow> window = Storyboard::instantiateInitialWindow(fixture.services(), [&] {
+      ++webScreensAsked;
+      return &webScreens;
+    });
     TabBarController& tabs = *window->tabBarController();
     QCOMPARE(tabs.count(), 3);
     QCOMPARE(tabs.tabBar()->tabText(0), QString("Episodes"));
     QCOMPARE(tabs.tabBar()->tabText(1), QString("Web site"));
     QCOMPARE(tabs.tabBar()->tabText(2), QString("Hosts"));
     auto* list = rootScreenOf<MainTableViewController>(tabs, 0);
-    auto* site = rootScreenOf<WebViewController>(tabs, 1);
-    QVERIFY(list != nullptr && site != nullptr);
+    QVERIFY(list != nullptr);
     QVERIFY(!list->isViewLoaded());
 
     window->show();
     QVERIFY(list->isViewLoaded());
     QCOMPARE(list->tableView()->numberOfRowsInSection(0), 1);
-    QVERIFY(!site->isViewLoaded());  // no web engine until the site's tab is shown
+    // No web screen, and so no web engine, until the site's tab is shown.
+    QCOMPARE(webScreensAsked, 0);
+    QVERIFY(rootScreenOf<ScreenController>(tabs, 1) == nullptr);
     tabs.setCurrentIndex(1);
+    auto* site = rootScreenOf<WebViewController>(tabs, 1);
+    QVERIFY(site != nullptr);
     QVERIFY(site->isViewLoaded());
     QCOMPARE(qobject_cast<NavigationController*>(tabs.widget(1))->navigationBar()->titleLabel()->text(),
              QString("Web site"));
@@ -55,7 +64,9 @@ class StoryboardTest final : public QObject {
     ScreenFixture fixture;
     fixture.serveFeed({FeedItem{"One", "http://127.0.0.1:9/1", "<![CDATA[<b>first</b>]]>",
                                 "Tue, 02 Dec 2014 10:00:00 -0500", "http://127.0.0.1:9/1.mp3"}});
-    std::unique_ptr<MainWindow> window = Storyboard::instantiateInitialWindow(fixture.services());
+    WebScreens webScreens;
+    std::unique_ptr<MainWindow> window =
+        Storyboard::instantiateInitialWindow(fixture.services(), [&] { return &webScreens; });
     window->show();
     auto* stack = qobject_cast<NavigationController*>(window->tabBarController()->widget(0));
     auto* list = qobject_cast<MainTableViewController*>(stack->rootViewController());

@@ -47,6 +47,24 @@ def web_page_asks_for_the_link_without_its_surrounding_white_space(suite):
     check(not stray, f"the page screen also asked for {stray}")
 
 
+def web_engine_libraries(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return sorted({line.split()[-1] for line in maps if "libQt6WebEngine" in line})
+
+
+@case
+def web_engine_comes_into_the_process_with_the_first_web_screen(suite):
+    run = suite.launch(feeds.show_feed(suite.settings.origin))
+    run.wait_for_rows()
+    mapped = web_engine_libraries(run.app.pid)
+    check(not mapped, f"the web engine is in the process before any web screen opened: {mapped}")
+    screen.click(run.row(FIRST), where=(0.2, 0.3))
+    run.wait_for("Description", "filler")
+    mapped = web_engine_libraries(run.app.pid)
+    check(any("libQt6WebEngineCore" in path for path in mapped),
+          f"the description shows, but the web engine's core is not in the process: {mapped}")
+
+
 @case
 def row_click_opens_the_description_without_running_its_scripts(suite):
     run = suite.launch(feeds.show_feed(suite.settings.origin))
