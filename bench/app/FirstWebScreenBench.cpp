@@ -10,8 +10,8 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "app/Storyboard.h"
-#include "app/WebScreenLibrary.h"
+#include "app/launch/Storyboard.h"
+#include "app/launch/WebScreenLibrary.h"
 #include "tests/qtsupport/ScreenFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationController.h"

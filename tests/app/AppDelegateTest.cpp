@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/Application.h"
-#include "app/AudioSession.h"
-#include "app/PushBackend.h"
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/Application.h"
+#include "app/delegate/AudioSession.h"
+#include "app/delegate/PushBackend.h"
 #include "push/InstallationRecord.h"
 #include "tests/push/InstallationTestPlatform.h"
 #include "tests/support/RecordingLog.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/AppFolders.h"
+#include "app/launch/AppFolders.h"
 
 namespace farrowcast {
 

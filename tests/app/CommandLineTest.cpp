@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "app/LaunchOptions.h"
+#include "app/launch/LaunchOptions.h"
 
 using farrowcast::LaunchOptions;
 using Ads = farrowcast::LaunchOptions::Ads;

@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "app/DesktopPushServices.h"
+#include "app/desktop/DesktopPushServices.h"
 #include "platform/FileIconBadge.h"
 #include "push/BackendClient.h"
 #include "tests/push/InstallationTestPlatform.h"
@@ -39,9 +39,8 @@ class DesktopNotificationPresenterTest final : public QObject {
     std::ofstream(sounds() / "jingle.ogg") << "OggS";
     platform_ = std::make_unique<test::InstallationTestPlatform>(folder_->path() / "data");
     bus_ = std::make_unique<QDBusConnection>(QStringLiteral("none"));  // no bus: nothing published
-    services_ = std::make_unique<DesktopPushServices>(
-        platform_->badge, *bus_,
-        DesktopPushServices::Settings{sounds(), "Farrowcast", qPath(folder_->path() / "channel")});
+    services_ = std::make_unique<DesktopPushServices>(platform_->badge, *bus_,
+                                                      DesktopPushServices::Settings{sounds(), "Farrowcast"});
     client_ = std::make_unique<BackendClient>(
         BackendClientServices{platform_->folder, platform_->clock, platform_->uuids, platform_->zone,
                               services_->iconBadge(), platform_->appInformation, platform_->log});

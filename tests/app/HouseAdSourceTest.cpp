@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/HouseAdSource.h"
+#include "app/desktop/HouseAdSource.h"
 #include "tests/qtsupport/FakeOpenService.h"
 
 using farrowcast::FailingAdSource;

@@ -17,7 +17,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/DesktopPushServices.h"
+#include "app/desktop/DesktopPushServices.h"
+#include "app/desktop/SingleInstance.h"
 #include "platform/FileIconBadge.h"
 #include "push/BackendClient.h"
 #include "tests/push/InstallationTestPlatform.h"
@@ -89,7 +90,9 @@ class IncomingPushEndToEndTest final : public QObject {
     platform_ = std::make_unique<test::InstallationTestPlatform>(folder_->path() / "data");
     services_ = std::make_unique<DesktopPushServices>(
         platform_->badge, QDBusConnection::sessionBus(),
-        DesktopPushServices::Settings{folder_->path() / "sounds", "Farrowcast", channelFolder()});
+        DesktopPushServices::Settings{folder_->path() / "sounds", "Farrowcast"});
+    instance_ = std::make_unique<SingleInstance>(channelFolder());
+    instance_->setPushReceiver([this](const nlohmann::json& payload) { services_->deliver(payload); });
     client_ = std::make_unique<BackendClient>(
         BackendClientServices{platform_->folder, platform_->clock, platform_->uuids, platform_->zone,
                               services_->iconBadge(), platform_->appInformation, platform_->log});
@@ -99,6 +102,7 @@ class IncomingPushEndToEndTest final : public QObject {
     window_ = std::make_unique<QMainWindow>();
     window_->setCentralWidget(new QLabel(QStringLiteral("list")));
     services_->setMainWindow(window_.get(), QStringLiteral("Farrowcast"));
+    instance_->setMainWindow(window_.get());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 
@@ -118,6 +122,7 @@ class IncomingPushEndToEndTest final : public QObject {
     observer_.reset();
     client_.reset();
     window_.reset();
+    instance_.reset();
     services_.reset();
     platform_.reset();
     folder_.reset();
@@ -131,7 +136,7 @@ class IncomingPushEndToEndTest final : public QObject {
 
   void notify_shows_the_alert_and_publishes_the_badge() {
     QFETCH(bool, fromStandardInput);
-    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     const QByteArray payload = R"({"aps":{"alert":"New episode","badge":3,"sound":"default"},"id":7})";
 
     const auto [status, errors] =
@@ -164,7 +169,7 @@ class IncomingPushEndToEndTest final : public QObject {
   // Tags stay characters, and a huge text is cut while "OK" stays on screen.
   void alert_shows_its_text_as_given_and_bounded() {
     QFETCH(QString, alert);
-    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     const nlohmann::json payload = {{"aps", {{"alert", alert.toStdString()}}}};
     const auto [status, errors] = notify({writePayload(QByteArray::fromStdString(payload.dump()))});
     QVERIFY2(status == 0, errors.constData());
@@ -185,7 +190,7 @@ class IncomingPushEndToEndTest final : public QObject {
   }
 
   void badge_0_publishes_an_invisible_count() {
-    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     QCOMPARE(notify({writePayload(R"({"aps":{"badge":0}})")}).first, 0);
     QTRY_COMPARE(observer_->updates.size(), 1);
     QCOMPARE(observer_->updates.front().second.value("count").toLongLong(), 0);
@@ -199,7 +204,7 @@ class IncomingPushEndToEndTest final : public QObject {
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("daemon"));
     QVERIFY(daemonBus.registerObject(DesktopNotifications::kPath, &daemon, QDBusConnection::ExportAllSlots));
     QVERIFY(daemonBus.registerService(DesktopNotifications::kService));
-    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     window_->showMinimized();
 
     QCOMPARE(notify({writePayload(R"({"aps":{"alert":"New <b>episode</b>","badge":3}})")}).first, 0);
@@ -225,7 +230,7 @@ class IncomingPushEndToEndTest final : public QObject {
     QFETCH(QByteArray, payload);
     QFETCH(QString, message);
     if (running) {
-      QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+      QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     }
     const auto [status, errors] = notify({writePayload(payload)});
     QVERIFY(status != 0);
@@ -234,7 +239,7 @@ class IncomingPushEndToEndTest final : public QObject {
   }
 
   void notify_without_a_readable_file_fails() {
-    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     const auto [status, errors] = notify({qPath(folder_->path() / "missing.json")});
     QVERIFY(status != 0);
     QVERIFY2(errors.contains("cannot read the payload"), errors.constData());
@@ -252,12 +257,12 @@ class IncomingPushEndToEndTest final : public QObject {
       QVERIFY(QDir().mkpath(channelFolder()));
       QVERIFY(::chmod(QFile::encodeName(channelFolder()).constData(), 0755) == 0);
     }
-    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     const struct stat folder = statOf(channelFolder());
     QVERIFY(S_ISDIR(folder.st_mode));
     QCOMPARE(folder.st_mode & 0777, 0700u);
     QCOMPARE(folder.st_uid, ::getuid());
-    const struct stat socket = statOf(services_->channel().socketPath());
+    const struct stat socket = statOf(instance_->channel().socketPath());
     QVERIFY(S_ISSOCK(socket.st_mode));
     QCOMPARE(socket.st_uid, ::getuid());
     QCOMPARE(socket.st_mode & 077, 0u);
@@ -268,7 +273,7 @@ class IncomingPushEndToEndTest final : public QObject {
     QVERIFY(QDir().mkpath(elsewhere));
     QVERIFY(QFile::link(elsewhere, channelFolder()));
     QString error;
-    QCOMPARE(services_->claim(&error), InstanceChannel::Claim::Failed);
+    QCOMPARE(instance_->claim(&error), InstanceChannel::Claim::Failed);
     QVERIFY2(error.contains("not a folder of this user's"), qPrintable(error));
   }
 
@@ -280,15 +285,15 @@ class IncomingPushEndToEndTest final : public QObject {
     QCOMPARE(holder.readLine().trimmed(), QByteArray("listening"));
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
     QVERIFY(holder.waitForFinished(10000));
-    QVERIFY(S_ISSOCK(statOf(services_->channel().socketPath()).st_mode));  // left behind
+    QVERIFY(S_ISSOCK(statOf(instance_->channel().socketPath()).st_mode));  // left behind
 
-    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     QCOMPARE(notify({writePayload(R"({"aps":{"alert":"After"}})")}).first, 0);
     QCOMPARE(openAlerts().size(), 1);
   }
 
   void second_start_hands_over_and_raises_the_window() {
-    QCOMPARE(services_->claim(), InstanceChannel::Claim::Listening);
+    QCOMPARE(instance_->claim(), InstanceChannel::Claim::Listening);
     window_->showMinimized();
     QProcess second;
     second.start(QCoreApplication::applicationFilePath(),
@@ -297,7 +302,7 @@ class IncomingPushEndToEndTest final : public QObject {
     QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
     QVERIFY(!window_->isMinimized());
     QVERIFY(window_->isVisible());
-    QVERIFY(services_->channel().isListening());
+    QVERIFY(instance_->channel().isListening());
   }
 
  private:
@@ -334,6 +339,7 @@ class IncomingPushEndToEndTest final : public QObject {
   std::unique_ptr<test::TempDir> folder_;
   std::unique_ptr<test::InstallationTestPlatform> platform_;
   std::unique_ptr<DesktopPushServices> services_;
+  std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<BackendClient> client_;
   std::unique_ptr<QMainWindow> window_;
   std::unique_ptr<LauncherObserver> observer_;

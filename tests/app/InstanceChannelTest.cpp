@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/InstanceChannel.h"
-#include "app/NotifyCommand.h"
+#include "app/desktop/InstanceChannel.h"
+#include "app/launch/NotifyCommand.h"
 #include "tests/qtsupport/QtPath.h"
 #include "tests/support/TempDir.h"
 

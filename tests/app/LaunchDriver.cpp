@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/AppLaunch.h"
-#include "app/LaunchSettings.h"
+#include "app/launch/AppLaunch.h"
+#include "app/launch/LaunchSettings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/LaunchScreenshot.h"
+#include "app/launch/LaunchScreenshot.h"
 #include "screens/ListBanner.h"
 #include "tests/qtsupport/HandDrivenAdSource.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/LaunchSplash.h"
+#include "app/launch/LaunchSplash.h"
 
 namespace farrowcast {
 

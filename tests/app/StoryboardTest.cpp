@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/Storyboard.h"
+#include "app/launch/Storyboard.h"
 #include "screens/DescriptionViewController.h"
 #include "screens/EpisodeCustomCell.h"
 #include "screens/EpisodeViewController.h"

@@ -7,8 +7,8 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "app/Storyboard.h"
-#include "app/WebScreenLibrary.h"
+#include "app/launch/Storyboard.h"
+#include "app/launch/WebScreenLibrary.h"
 #include "screens/EpisodeCustomCell.h"
 #include "screens/MainTableViewController.h"
 #include "screens/SegueHandOverReceiver.h"

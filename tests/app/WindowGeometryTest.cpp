@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/WindowGeometry.h"
+#include "app/launch/WindowGeometry.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 

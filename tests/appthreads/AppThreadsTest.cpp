@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/InstanceChannel.h"
-#include "app/LauncherEntryBadge.h"
-#include "app/TerminationSignals.h"
+#include "app/desktop/InstanceChannel.h"
+#include "app/desktop/LauncherEntryBadge.h"
+#include "app/desktop/TerminationSignals.h"
 #include "platform/FileIconBadge.h"
 #include "platform/PrivateFolder.h"
 #include "tests/support/RecordingLog.h"
