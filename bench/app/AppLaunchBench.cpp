@@ -17,7 +17,6 @@
 
 #include "bench/app/LaunchedProcess.h"
 #include "bench/feed/FeedGenerator.h"
-#include "feed/FeedReader.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace farrowcast::bench {
@@ -68,15 +67,7 @@ double median(std::vector<double> values) {
 
 // The bytes of the records themselves: every field's text.
 double recordBytes(const std::string& feed) {
-  FeedReader reader;
-  reader.parse(feed);
-  reader.finish();
-  double bytes = 0;
-  for (const Episode& episode : reader.feeds()) {
-    bytes += static_cast<double>(episode.title.size() + episode.link.size() + episode.description.size() +
-                                 episode.pubDate.size() + (episode.mp3 ? episode.mp3->size() : 0));
-  }
-  return bytes;
+  return recordText(feed).bytes;
 }
 
 std::filesystem::path scratchHome() {

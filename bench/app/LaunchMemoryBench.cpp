@@ -25,7 +25,6 @@
 #include "bench/app/LaunchedProcess.h"
 #include "bench/feed/FeedGenerator.h"
 #include "farrowcast/BuildSettings.h"
-#include "feed/FeedReader.h"
 #include "tests/support/DevServer.h"
 #include "tests/support/TempDir.h"
 
@@ -68,15 +67,8 @@ Medians mediansOf(const std::vector<LaunchFigures>& launches) {
 
 // The text the records of a feed hold, per record.
 double textBytesPerEpisode(const std::string& feed) {
-  FeedReader reader;
-  reader.parse(feed);
-  reader.finish();
-  double bytes = 0;
-  for (const Episode& episode : reader.feeds()) {
-    bytes += static_cast<double>(episode.title.size() + episode.link.size() + episode.description.size() +
-                                 episode.pubDate.size() + (episode.mp3 ? episode.mp3->size() : 0));
-  }
-  return reader.feeds().empty() ? 0 : bytes / static_cast<double>(reader.feeds().size());
+  const RecordText text = recordText(feed);
+  return text.records == 0 ? 0 : text.bytes / static_cast<double>(text.records);
 }
 
 // The launch environment: this one's, minus whatever would point the process elsewhere, with fresh XDG

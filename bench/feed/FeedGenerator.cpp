@@ -1,5 +1,8 @@
 #include "bench/feed/FeedGenerator.h"
 
+#include "feed/Episode.h"
+#include "feed/FeedReader.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -92,6 +95,20 @@ std::string generateShortFeed(int items) {
   }
   feed += "  </channel>\n</rss>\n";
   return feed;
+}
+
+RecordText recordText(const std::string& feed) {
+  FeedReader reader;
+  reader.parse(feed);
+  reader.finish();
+  RecordText text;
+  for (const Episode& episode : reader.feeds()) {
+    text.bytes +=
+        static_cast<double>(episode.title.size() + episode.link.size() + episode.description.size() +
+                            episode.pubDate.size() + (episode.mp3 ? episode.mp3->size() : 0));
+  }
+  text.records = reader.feeds().size();
+  return text;
 }
 
 }  // namespace farrowcast::bench
