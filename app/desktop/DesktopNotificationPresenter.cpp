@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
+#include "app/desktop/PluginFolders.h"
 #include "app/desktop/SoundPlayer.h"
 #include "ui/AlertView.h"
 
@@ -72,9 +73,11 @@ SoundPlayer* DesktopNotificationPresenter::soundPlayer() {
 }
 
 QStringList soundPlayerPluginCandidates() {
-  const QString file = QStringLiteral("/libfarrowcast_sounds.so");
-  return {QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/farrowcast") + file,
-          QStringLiteral(FARROWCAST_BUILD_PLUGIN_DIR) + file};
+  QStringList candidates;
+  for (const QString& folder : pluginFolders()) {
+    candidates.append(folder + QStringLiteral("/libfarrowcast_sounds.so"));
+  }
+  return candidates;
 }
 
 std::filesystem::path installedSoundsFolder() {

@@ -50,8 +50,7 @@ class DesktopNotificationPresenter final : public QObject, public IncomingNotifi
   QPluginLoader* soundPlayerLoader_ = nullptr;
 };
 
-// Where the sound player plugin is looked for, in order: lib/farrowcast beside the binary's folder (an
-// installed app, and the app in its build folder), then the build's own plugin folder (test programs).
+// Where the sound player plugin is looked for: in the plugin folders, in order.
 QStringList soundPlayerPluginCandidates();
 
 // The sounds folder: FARROWCAST_SOUNDS_DIR when set, else the one installed beside the app

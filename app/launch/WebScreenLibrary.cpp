@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/desktop/PluginFolders.h"
 #include "platform/Log.h"
 #include "platform/LogText.h"
 #include "screens/WebScreenFactory.h"
@@ -17,9 +18,7 @@ WebScreenLibrary::WebScreenLibrary(Log& log, QStringList folders) : log_(log), f
 }
 
 QStringList WebScreenLibrary::defaultFolders() {
-  const QDir binary(QCoreApplication::applicationDirPath());
-  return {binary.path(),
-          QDir::cleanPath(binary.filePath(QStringLiteral(FARROWCAST_WEB_LIBRARY_FOLDER_FROM_BINARY)))};
+  return pluginFolders();
 }
 
 WebScreenFactory* WebScreenLibrary::factory() {

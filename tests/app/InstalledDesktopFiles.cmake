@@ -12,16 +12,20 @@ endif()
 
 set(id org.farrowcast.Farrowcast)
 foreach(path bin/farrowcast share/applications/${id}.desktop share/metainfo/${id}.metainfo.xml
-             share/icons/hicolor/scalable/apps/${id}.svg share/doc/farrowcast/fonts/LICENSE-Apache-2.0.txt
-             lib/farrowcast/libfarrowcast_sounds.so)
+             share/icons/hicolor/scalable/apps/${id}.svg share/doc/farrowcast/fonts/LICENSE-Apache-2.0.txt)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
 
+# Both plugins in the one plugin folder, <libdir>/farrowcast.
 file(GLOB_RECURSE web_library ${PREFIX}/farrowcast-web.so)
 if(NOT web_library MATCHES "^${PREFIX}/lib[^/]*(/[^/]+)?/farrowcast/farrowcast-web.so$")
   message(FATAL_ERROR "the web screens' library is not installed in <libdir>/farrowcast: ${web_library}")
+endif()
+get_filename_component(plugin_folder ${web_library} DIRECTORY)
+if(NOT EXISTS ${plugin_folder}/libfarrowcast_sounds.so)
+  message(FATAL_ERROR "the sound player is not installed beside the web screens' library in ${plugin_folder}")
 endif()
 execute_process(COMMAND ldd ${PREFIX}/bin/farrowcast OUTPUT_VARIABLE linked)
 if(linked MATCHES "WebEngine")
