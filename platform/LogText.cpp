@@ -23,6 +23,11 @@ std::string codePointEscape(char32_t codePoint) {
           kHex[codePoint & 0xF]};
 }
 
+// The embeddings, overrides and isolates: they make a terminal show the rest of the line reordered.
+bool isBidiControl(char32_t codePoint) {
+  return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 }  // namespace
 
 std::string LogText::escaped(std::string_view text, std::size_t maxBytes) {
@@ -55,7 +60,8 @@ std::string LogText::escaped(std::string_view text, std::size_t maxBytes) {
       if (length == 0) {
         length = 1;
         piece = byteEscape(lead);
-      } else if (codePoint <= 0x9F || codePoint == 0x2028 || codePoint == 0x2029) {
+      } else if (codePoint <= 0x9F || codePoint == 0x2028 || codePoint == 0x2029 ||
+                 isBidiControl(codePoint)) {
         piece = codePointEscape(codePoint);
       } else {
         piece = std::string(text.substr(at, length));

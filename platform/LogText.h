@@ -12,10 +12,10 @@ class LogText final {
  public:
   static constexpr std::size_t kMaxBytes = 1024;
 
-  // Backslash, C0 and C1 controls, DEL and the Unicode line and paragraph separators become escapes
-  // (\n, \r, \t, \\, \x1B, \u0085, \u2028); bytes that are not UTF-8 become \xFF escapes. Past maxBytes
-  // of the escaped text the rest is dropped, at a character boundary, and a note of the text's whole
-  // size follows.
+  // Backslash, C0 and C1 controls, DEL, the Unicode line and paragraph separators and the bidirectional
+  // embeddings, overrides and isolates become escapes (\n, \r, \t, \\, \x1B, \u0085, \u2028, \u202E); bytes
+  // that are not UTF-8 become \xFF escapes. Past maxBytes of the escaped text the rest is dropped, at a
+  // character boundary, and a note of the text's whole size follows.
   static std::string escaped(std::string_view text, std::size_t maxBytes = kMaxBytes);
 };
 

@@ -8,8 +8,20 @@ namespace {
 // Enough of a title or an address to recognise it on one line.
 constexpr std::size_t kShownBytes = 200;
 
+// On a terminal the text is escaped, its quotes included, so that a title cannot seem to end its quotes and
+// go on with words of its own.
 std::string quoted(const std::string& text, FindingText::Target target) {
-  return "\"" + (target == FindingText::Target::Terminal ? LogText::escaped(text, kShownBytes) : text) + "\"";
+  if (target != FindingText::Target::Terminal) {
+    return "\"" + text + "\"";
+  }
+  std::string shown = "\"";
+  for (const char c : LogText::escaped(text, kShownBytes)) {
+    if (c == '"') {
+      shown += '\\';
+    }
+    shown += c;
+  }
+  return shown + "\"";
 }
 
 // "a", "a and b", "a, b and c".
