@@ -102,8 +102,11 @@ TEST_P(TransportEmulatorFaultTest, EndsWithTheOutcomeOfItsLastAttempt) {
   auto transport = makeTransport(row.attemptTimeout);
   const auto outcome = awaitOutcome(transport->runCommand(create()));
   ASSERT_TRUE(outcome) << "no outcome";
-  // A request the client gave up on is logged by the emulator only once it has answered it.
-  for (int i = 0; i < 500 && server_->stats().value_or(json::object()).value("inFlight", 1) > 0; ++i)
+  // A request the client gave up on is logged by the emulator only once it has answered it, and on a busy
+  // machine the last one may reach the emulator after the client gave up on it: wait for both.
+  for (int i = 0; i < 1000 && (server_->stats().value_or(json::object()).value("inFlight", 1) > 0 ||
+                               server_->requests().value_or(json::array()).size() < row.requests);
+       ++i)
     std::this_thread::sleep_for(10ms);
   EXPECT_EQ(server_->requests().value().size(), row.requests);
   if (!row.code) {
