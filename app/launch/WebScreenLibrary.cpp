@@ -1,6 +1,5 @@
 #include "app/launch/WebScreenLibrary.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
