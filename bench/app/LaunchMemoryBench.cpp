@@ -7,7 +7,8 @@
 //
 // Run it under an X server, with the build's feed port free: bench/app/launch-memory does both.
 //   launch_memory_bench [--runs N] [--libraries] [--also BINARY]...
-// --libraries also lists, per mapped file, what the app holds resident at first paint beyond the GL floor.
+// --libraries also lists, per mapped file, what the app holds resident at first paint beyond the GL floor and
+// beyond the core floor.
 // --also adds a row for another build of the app at 1,000 episodes (before and after a change, in one run).
 
 #include <algorithm>
@@ -93,18 +94,29 @@ void printLibraries(const Subject& app, const Subject& floor) {
   const auto& held = app.launches.front().mappedFileKiB;
   const auto& floorHeld = floor.launches.front().mappedFileKiB;
   std::vector<std::pair<long, std::string>> beyond;
-  long total = 0;
+  std::vector<std::pair<long, std::string>> more;
+  long beyondTotal = 0;
+  long moreTotal = 0;
   for (const auto& [file, kib] : held) {
-    if (!floorHeld.contains(file)) {
+    const auto inFloor = floorHeld.find(file);
+    if (inFloor == floorHeld.end()) {
       beyond.emplace_back(kib, file);
-      total += kib;
+      beyondTotal += kib;
+    } else if (kib > inFloor->second) {
+      more.emplace_back(kib - inFloor->second, file);
+      moreTotal += kib - inFloor->second;
     }
   }
   std::sort(beyond.rbegin(), beyond.rend());
-  std::printf(
-      "\nFiles mapped by %s at first paint and not by the GL floor (resident KiB), %.1f MiB in all:\n",
-      app.name.c_str(), static_cast<double>(total) / kMiB);
+  std::sort(more.rbegin(), more.rend());
+  std::printf("\nFiles mapped by %s at first paint and not by %s (resident KiB), %.1f MiB in all:\n",
+              app.name.c_str(), floor.name.c_str(), static_cast<double>(beyondTotal) / kMiB);
   for (const auto& [kib, file] : beyond) {
+    std::printf("  %8ld  %s\n", kib, file.c_str());
+  }
+  std::printf("\nFiles %s maps too, of which %s holds more (resident KiB beyond it), %.1f MiB in all:\n",
+              floor.name.c_str(), app.name.c_str(), static_cast<double>(moreTotal) / kMiB);
+  for (const auto& [kib, file] : more) {
     std::printf("  %8ld  %s\n", kib, file.c_str());
   }
 }
@@ -127,6 +139,7 @@ int run(int runs, bool libraries, const std::vector<std::string>& others) {
   std::vector<Subject> subjects = {
       {"bare Qt Widgets window", {FARROWCAST_FLOOR_WINDOW}, -1, {}},
       {"+ shared GL context (floor)", {FARROWCAST_FLOOR_WINDOW, "--gl"}, -1, {}},
+      {"+ core's launch work, 1000", {FARROWCAST_CORE_FLOOR_WINDOW, address}, 1000, {}},
   };
   std::map<int, std::string> feeds;
   for (const int episodes : {1000, 10000, 100000}) {
@@ -188,9 +201,10 @@ int run(int runs, bool libraries, const std::vector<std::string>& others) {
                 feedMB, m.ms, m.cpuMs, m.rssMiB, m.anonMiB, m.fileMiB);
   }
   const Medians glFloor = mediansOf(subjects[1].launches);
-  const Medians k1 = mediansOf(subjects[2].launches);
-  const Medians k10 = mediansOf(subjects[3].launches);
-  const Medians k100 = mediansOf(subjects[4].launches);
+  const Medians coreFloor = mediansOf(subjects[2].launches);
+  const Medians k1 = mediansOf(subjects[3].launches);
+  const Medians k10 = mediansOf(subjects[4].launches);
+  const Medians k100 = mediansOf(subjects[5].launches);
   const double text = textBytesPerEpisode(feeds.at(100000));
   const double perEpisode = (k100.rssMiB - k1.rssMiB) * kMiB * 1024 / 99000;
   std::printf(
@@ -202,8 +216,13 @@ int run(int runs, bool libraries, const std::vector<std::string>& others) {
       "100k first paint <= 1 s: %.0f ms %s\n",
       k1.rssMiB, glFloor.rssMiB + 10, k1.rssMiB <= glFloor.rssMiB + 10 ? "met" : "NOT met", k100.rssMiB,
       k100.rssMiB <= 150 ? "met" : "NOT met", k100.ms, k100.ms <= 1000 ? "met" : "NOT met");
+  std::printf(
+      "The core's launch work alone (the feed downloaded and read, one date shown) holds %+.1f MiB beyond "
+      "the GL floor; the app at 1k holds %+.1f MiB beyond that\n",
+      coreFloor.rssMiB - glFloor.rssMiB, k1.rssMiB - coreFloor.rssMiB);
   if (libraries) {
-    printLibraries(subjects[2], subjects[1]);
+    printLibraries(subjects[3], subjects[1]);
+    printLibraries(subjects[3], subjects[2]);
   }
   return 0;
 }
