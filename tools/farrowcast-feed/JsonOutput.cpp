@@ -18,14 +18,47 @@ constexpr std::uint64_t bytesBelow(std::uint64_t word, std::uint64_t limit) {
   return (word - kOnes * limit) & ~word & kHighs;
 }
 
-// Marks bytes that need an escape: a control character, '"' or '\\'. The lowest mark is the first such byte
-// of the word; values are mostly plain text, which this passes over a word at a time.
+// The high bit of each byte of word equal to byte, and perhaps of bytes after the first such byte.
+constexpr std::uint64_t bytesEqual(std::uint64_t word, unsigned char byte) {
+  return bytesBelow(word ^ (kOnes * byte), 1);
+}
+
+// Marks bytes that need an escape or may start one: a C0 control, '"', '\\', DEL, and the lead bytes of the
+// C1 controls (0xC2) and of the line separators and bidirectional controls (0xE2). The lowest mark is the
+// first such byte of the word; values are mostly plain text, which this passes over a word at a time.
 constexpr std::uint64_t escapeMarks(std::uint64_t word) {
-  return bytesBelow(word, 0x20) | bytesBelow(word ^ (kOnes * '"'), 1) | bytesBelow(word ^ (kOnes * '\\'), 1);
+  // 0xC2 and 0xE2 differ only in the bit 0x20, which the mask clears: one test finds both.
+  return bytesBelow(word, 0x20) | bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesEqual(word, 0x7F) |
+         bytesEqual(word & (kOnes * 0xDF), 0xC2);
 }
 
 constexpr bool needsEscape(unsigned char byte) {
-  return byte < 0x20 || byte == '"' || byte == '\\';
+  return byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F;
+}
+
+// How many bytes at index make a character past ASCII that is written as a \u escape: those a terminal acts
+// on or that reorder or break the line it shows: the C1 controls (U+0080 to U+009F), the line and paragraph
+// separators (U+2028, U+2029) and the bidirectional embeddings, overrides and isolates (U+202A to U+202E,
+// U+2066 to U+2069). 0 when the character is kept as it is.
+std::size_t multiByteControlLength(std::string_view text, std::size_t index) {
+  const auto byte = [&](std::size_t offset) {
+    return index + offset < text.size() ? static_cast<unsigned char>(text[index + offset]) : 0;
+  };
+  const unsigned char lead = byte(0);
+  if (lead == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) {
+    return 2;
+  }
+  if (lead == 0xE2 && ((byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE) ||
+                       (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9))) {
+    return 3;
+  }
+  return 0;
+}
+
+// The code point of a character of two or three bytes of valid UTF-8.
+unsigned codePoint(const char* character, std::size_t length) {
+  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(character[index]) & 0x3Fu; };
+  return length == 2 ? (byte(0) & 0x1Fu) << 6 | byte(1) : (byte(0) & 0x0Fu) << 12 | byte(1) << 6 | byte(2);
 }
 
 }  // namespace
@@ -64,13 +97,22 @@ void JsonOutput::string(std::string_view value) {
       }
     }
     const auto byte = static_cast<unsigned char>(value[index]);
-    if (!needsEscape(byte)) {
+    std::size_t length = 1;
+    unsigned point = byte;
+    if (byte > 0x7F) {
+      length = multiByteControlLength(value, index);
+      if (length == 0) {
+        ++index;
+        continue;
+      }
+      point = codePoint(value.data() + index, length);
+    } else if (!needsEscape(byte)) {
       ++index;
       continue;
     }
     raw(value.substr(start, index - start));
-    start = ++index;
-    switch (byte) {
+    start = index += length;
+    switch (point) {
       case '"':
         raw("\\\"");
         break;
@@ -87,7 +129,12 @@ void JsonOutput::string(std::string_view value) {
         raw("\\t");
         break;
       default: {
-        const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xf]};
+        const char escaped[] = {'\\',
+                                'u',
+                                kHex[point >> 12],
+                                kHex[(point >> 8) & 0xf],
+                                kHex[(point >> 4) & 0xf],
+                                kHex[point & 0xf]};
         raw(std::string_view(escaped, sizeof escaped));
       }
     }

@@ -39,6 +39,10 @@ endforeach()
 # Every byte that needs an escape, at every position in a value's 8-byte words and in its last bytes.
 check_run(escapes_at_every_word_offset 0 ${HERE}/escapes_at_every_word_offset.json
           ${TOOL} ${HERE}/escapes_at_every_word_offset.xml)
+# Every character a terminal would act on or that would reorder the line it shows (DEL, C1 controls, line
+# separators, bidirectional controls) at every such position, beside neighbours of theirs that stay as they are.
+check_run(terminal_controls_at_every_word_offset 0 ${HERE}/terminal_controls_at_every_word_offset.json
+          ${TOOL} ${HERE}/terminal_controls_at_every_word_offset.xml)
 
 # The list rows: titles as collected, dates converted in the given locale and zone, null when not a date.
 check_run(list_rows 0 ${HERE}/list_rows.json
