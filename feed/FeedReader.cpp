@@ -21,6 +21,17 @@ constexpr std::size_t kMaxRun = std::size_t{1} << 30;
 // run), where a call to memcpy costs more than the copy.
 constexpr std::size_t kShortRun = 32;
 
+// Whether the parser's NUL-terminated name is literal. Byte by byte, so that most names are told apart by
+// their first byte and none is measured first.
+constexpr bool isName(const char* name, std::string_view literal) {
+  for (const char c : literal) {
+    if (*name++ != c) {
+      return false;
+    }
+  }
+  return *name == '\0';
+}
+
 FeedReader& readerOf(void* userData) {
   return *static_cast<FeedReader*>(userData);
 }
@@ -231,22 +242,22 @@ std::vector<Episode> FeedReader::takeSettled() {
   return taken;
 }
 
-void FeedReader::didStartElement(std::string_view name, const char* const* attributes) {
+void FeedReader::didStartElement(const char* name, const char* const* attributes) {
   stopStaging();
-  enclosureLast_ = name == "enclosure";
-  if (name == "title") {
+  enclosureLast_ = isName(name, "enclosure");
+  if (isName(name, "title")) {
     elementText_ = Text::Title;
-  } else if (name == "link") {
+  } else if (isName(name, "link")) {
     elementText_ = Text::Link;
-  } else if (name == "description") {
+  } else if (isName(name, "description")) {
     elementText_ = Text::Description;
-  } else if (name == "pubDate") {
+  } else if (isName(name, "pubDate")) {
     elementText_ = Text::PubDate;
   } else {
     elementText_ = Text::None;
   }
 
-  if (name == "item") {
+  if (isName(name, "item")) {
     // New buffers: the records of the previous item keep theirs, settled at their size.
     item_.emplace();
     settleBuffers();
@@ -331,16 +342,13 @@ void FeedReader::stopStaging() {
   stageEnd_ = nullptr;
 }
 
-void FeedReader::didEndElement(std::string_view name) {
-  if (name == "item") {
+void FeedReader::didEndElement(const char* name) {
+  if (isName(name, "item")) {
     // item_ exists: an item's end always follows its start. A second end without a new start gives a
     // record holding the same buffers as the first.
-    Episode& record = feeds_.emplace_back();
-    record.title = SharedText(title_.span);
-    record.link = SharedText(link_.span);
-    record.description = SharedText(desc_.span);
-    record.pubDate = SharedText(date_.span);
-    record.mp3 = item_->mp3;
+    // Made in place from its values: the list's end is fresh memory, written once.
+    feeds_.emplace_back(SharedText(title_.span), SharedText(link_.span), SharedText(desc_.span),
+                        SharedText(date_.span), item_->mp3);
     if (sharedFrom_ == kNone) {
       sharedFrom_ = feeds_.size() - 1;
     }

@@ -69,10 +69,10 @@ class FeedReader final {
   struct Handlers;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // The parser's events. attributes: name, value, name, value, ..., nullptr.
-  void didStartElement(std::string_view name, const char* const* attributes);
+  // The parser's events, with its NUL-terminated names. attributes: name, value, name, value, ..., nullptr.
+  void didStartElement(const char* name, const char* const* attributes);
   void foundCharacters(std::string_view text);
-  void didEndElement(std::string_view name);
+  void didEndElement(const char* name);
   void parserDidEndDocument();
 
   TextArena::Open& buffer(Text text);
