@@ -24,11 +24,22 @@ const fs::path kCorpus = FARROWCAST_FEED_CORPUS;
 
 using test::readBytes;
 
+// A plain reference for farrowcast-feed's JSON strings: besides what JSON requires, DEL, the C1 controls, the
+// line separators and the bidirectional embeddings, overrides and isolates are \u escapes.
 void quote(std::string& out, std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const auto escape = [&](unsigned point) {
+    out += "\\u";
+    for (const int shift : {12, 8, 4, 0}) {
+      out += kHex[(point >> shift) & 0xf];
+    }
+  };
   out += '"';
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t index = 0; index < value.size(); ++index) {
+    const char c = value[index];
+    const auto byte = [&](std::size_t at) {
+      return at < value.size() ? static_cast<unsigned char>(value[at]) : 0u;
+    };
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -38,10 +49,18 @@ void quote(std::string& out, std::string_view value) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (byte < 0x20) {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
+    } else if (byte(index) < 0x20 || byte(index) == 0x7F) {
+      escape(byte(index));
+    } else if (byte(index) == 0xC2 && byte(index + 1) >= 0x80 && byte(index + 1) <= 0x9F) {
+      escape(byte(++index));
+    } else if (byte(index) == 0xE2 && byte(index + 1) == 0x80 && byte(index + 2) >= 0xA8 &&
+               byte(index + 2) <= 0xAE) {
+      escape(0x2000 + byte(index + 2) - 0x80);
+      index += 2;
+    } else if (byte(index) == 0xE2 && byte(index + 1) == 0x81 && byte(index + 2) >= 0xA6 &&
+               byte(index + 2) <= 0xA9) {
+      escape(0x2040 + byte(index + 2) - 0x80);
+      index += 2;
     } else {
       out += c;
     }

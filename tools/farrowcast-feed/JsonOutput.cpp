@@ -102,7 +102,11 @@ void JsonOutput::string(std::string_view value) {
     if (byte > 0x7F) {
       length = multiByteControlLength(value, index);
       if (length == 0) {
+        // Past the whole character, so that the next word starts at a character of its own.
         ++index;
+        while (index < value.size() && (static_cast<unsigned char>(value[index]) & 0xC0) == 0x80) {
+          ++index;
+        }
         continue;
       }
       point = codePoint(value.data() + index, length);

@@ -8,9 +8,9 @@ namespace farrowcast {
 
 // Writes JSON text to a stdio stream, escaping string values so that their bytes come back unchanged and so
 // that, shown on a terminal, no value acts on it or reorders its line: besides what JSON requires, DEL, the
-// C1 controls, the line separators and the bidirectional controls are written as \u escapes. Text is gathered
-// and handed to the stream in large blocks: a record's values are cut into many short pieces by their
-// escapes, and a stream call per piece cost more than the escaping.
+// C1 controls, the line separators and the bidirectional embeddings, overrides and isolates are written as \u
+// escapes. Text is gathered and handed to the stream in large blocks: a record's values are cut into many
+// short pieces by their escapes, and a stream call per piece cost more than the escaping.
 class JsonOutput final {
  public:
   explicit JsonOutput(std::FILE* stream);
