@@ -346,9 +346,9 @@ void FeedReader::didEndElement(const char* name) {
   if (isName(name, "item")) {
     // item_ exists: an item's end always follows its start. A second end without a new start gives a
     // record holding the same buffers as the first.
-    // Made in place from its values: the list's end is fresh memory, written once.
-    feeds_.emplace_back(SharedText(title_.span), SharedText(link_.span), SharedText(desc_.span),
-                        SharedText(date_.span), item_->mp3);
+    // Made from its values at once: the list's end is fresh memory, best written once.
+    feeds_.push_back(Episode{SharedText(title_.span), SharedText(link_.span), SharedText(desc_.span),
+                             SharedText(date_.span), item_->mp3});
     if (sharedFrom_ == kNone) {
       sharedFrom_ = feeds_.size() - 1;
     }
