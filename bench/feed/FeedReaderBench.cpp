@@ -1,4 +1,5 @@
-// The feed reader building its records, beside a raw expat pass with empty handlers over the same bytes.
+// The feed reader building its records, beside a raw expat pass with empty handlers over the same bytes: once
+// keeping every record to the end, once taking the settled records as the app and farrowcast-feed do.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,6 +57,28 @@ void Reader(benchmark::State& state) {
 }
 BENCHMARK(Reader)->Unit(benchmark::kMillisecond);
 
+// As the app and farrowcast-feed read: in the slices a transfer hands over, the settled records taken after
+// each.
+void ReaderTakingSettled(benchmark::State& state) {
+  const std::string& document = feed();
+  constexpr std::size_t kRun = 256 * 1024;
+  for (auto _ : state) {
+    FeedReader reader;
+    std::size_t records = 0;
+    for (std::size_t offset = 0; offset < document.size(); offset += kRun) {
+      reader.parse(std::string_view(document).substr(offset, kRun));
+      records += reader.takeSettled().size();
+    }
+    const bool finished = reader.finish();
+    records += reader.takeSettled().size();
+    if (!finished || records != 20000) {
+      state.SkipWithError("the reader did not read every item");
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(ReaderTakingSettled)->Unit(benchmark::kMillisecond);
+
 // Keeps each benchmark's time per iteration so that the ratio can be printed at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
@@ -70,12 +93,14 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void print() const {
-    const auto reader = times_.find("Reader");
-    for (const char* name : {"RawExpat", "RawExpatSliced"}) {
-      const auto raw = times_.find(name);
-      if (raw != times_.end() && reader != times_.end() && raw->second.first > 0) {
-        std::printf("reader / %s: %.2fx real time, %.2fx CPU time (goal <= 1.15x)\n", name,
-                    reader->second.first / raw->second.first, reader->second.second / raw->second.second);
+    for (const char* readerName : {"Reader", "ReaderTakingSettled"}) {
+      const auto reader = times_.find(readerName);
+      for (const char* name : {"RawExpat", "RawExpatSliced"}) {
+        const auto raw = times_.find(name);
+        if (raw != times_.end() && reader != times_.end() && raw->second.first > 0) {
+          std::printf("%s / %s: %.2fx real time, %.2fx CPU time (goal <= 1.15x)\n", readerName, name,
+                      reader->second.first / raw->second.first, reader->second.second / raw->second.second);
+        }
       }
     }
   }
