@@ -23,12 +23,13 @@ std::string codePointEscape(char32_t codePoint) {
           kHex[codePoint & 0xF]};
 }
 
-// The embeddings, overrides and isolates: they make a terminal show the rest of the line reordered.
-bool isBidiControl(char32_t codePoint) {
-  return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
-}
-
 }  // namespace
+
+bool LogText::isTerminalControl(char32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x2028 ||
+         codePoint == 0x2029 || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
 
 std::string LogText::escaped(std::string_view text, std::size_t maxBytes) {
   std::string out;
@@ -52,7 +53,7 @@ std::string LogText::escaped(std::string_view text, std::size_t maxBytes) {
           piece = "\\t";
           break;
         default:
-          piece = lead < 0x20 || lead == 0x7F ? byteEscape(lead) : std::string(1, static_cast<char>(lead));
+          piece = isTerminalControl(lead) ? byteEscape(lead) : std::string(1, static_cast<char>(lead));
       }
     } else {
       char32_t codePoint = 0;
@@ -60,8 +61,7 @@ std::string LogText::escaped(std::string_view text, std::size_t maxBytes) {
       if (length == 0) {
         length = 1;
         piece = byteEscape(lead);
-      } else if (codePoint <= 0x9F || codePoint == 0x2028 || codePoint == 0x2029 ||
-                 isBidiControl(codePoint)) {
+      } else if (isTerminalControl(codePoint)) {
         piece = codePointEscape(codePoint);
       } else {
         piece = std::string(text.substr(at, length));

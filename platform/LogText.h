@@ -17,6 +17,12 @@ class LogText final {
   // that are not UTF-8 become \xFF escapes. Past maxBytes of the escaped text the rest is dropped, at a
   // character boundary, and a note of the text's whole size follows.
   static std::string escaped(std::string_view text, std::size_t maxBytes = kMaxBytes);
+
+  // Whether a terminal would act on the character or show its line broken or reordered: the C0 and C1
+  // controls, DEL, the line and paragraph separators, and the bidirectional embeddings, overrides and
+  // isolates. Every one of them past ASCII is U+0080 to U+009F or U+2028 to U+2069, so its UTF-8 starts with
+  // 0xC2 or 0xE2.
+  static bool isTerminalControl(char32_t codePoint);
 };
 
 }  // namespace farrowcast

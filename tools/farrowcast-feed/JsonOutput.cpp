@@ -1,8 +1,12 @@
 #include "tools/farrowcast-feed/JsonOutput.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/LogText.h"
+#include "platform/Utf8.h"
 
 namespace farrowcast {
 namespace {
@@ -23,42 +27,17 @@ constexpr std::uint64_t bytesEqual(std::uint64_t word, unsigned char byte) {
   return bytesBelow(word ^ (kOnes * byte), 1);
 }
 
-// Marks bytes that need an escape or may start one: a C0 control, '"', '\\', DEL, and the lead bytes of the
-// C1 controls (0xC2) and of the line separators and bidirectional controls (0xE2). The lowest mark is the
-// first such byte of the word; values are mostly plain text, which this passes over a word at a time.
+// Marks bytes that need an escape or may start one: a C0 control, '"', '\\', DEL, and 0xC2 and 0xE2, with
+// which every other terminal control begins (see LogText::isTerminalControl). The lowest mark is the first
+// such byte of the word; values are mostly plain text, which this passes over a word at a time.
 constexpr std::uint64_t escapeMarks(std::uint64_t word) {
   // 0xC2 and 0xE2 differ only in the bit 0x20, which the mask clears: one test finds both.
   return bytesBelow(word, 0x20) | bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesEqual(word, 0x7F) |
          bytesEqual(word & (kOnes * 0xDF), 0xC2);
 }
 
-constexpr bool needsEscape(unsigned char byte) {
-  return byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F;
-}
-
-// How many bytes at index make a character past ASCII that is written as a \u escape: those a terminal acts
-// on or that reorder or break the line it shows: the C1 controls (U+0080 to U+009F), the line and paragraph
-// separators (U+2028, U+2029) and the bidirectional embeddings, overrides and isolates (U+202A to U+202E,
-// U+2066 to U+2069). 0 when the character is kept as it is.
-std::size_t multiByteControlLength(std::string_view text, std::size_t index) {
-  const auto byte = [&](std::size_t offset) {
-    return index + offset < text.size() ? static_cast<unsigned char>(text[index + offset]) : 0;
-  };
-  const unsigned char lead = byte(0);
-  if (lead == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) {
-    return 2;
-  }
-  if (lead == 0xE2 && ((byte(1) == 0x80 && byte(2) >= 0xA8 && byte(2) <= 0xAE) ||
-                       (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9))) {
-    return 3;
-  }
-  return 0;
-}
-
-// The code point of a character of two or three bytes of valid UTF-8.
-unsigned codePoint(const char* character, std::size_t length) {
-  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(character[index]) & 0x3Fu; };
-  return length == 2 ? (byte(0) & 0x1Fu) << 6 | byte(1) : (byte(0) & 0x0Fu) << 12 | byte(1) << 6 | byte(2);
+bool needsEscape(unsigned char byte) {
+  return byte == '"' || byte == '\\' || LogText::isTerminalControl(byte);
 }
 
 }  // namespace
@@ -100,16 +79,14 @@ void JsonOutput::string(std::string_view value) {
     std::size_t length = 1;
     unsigned point = byte;
     if (byte > 0x7F) {
-      length = multiByteControlLength(value, index);
-      if (length == 0) {
+      char32_t character = 0;
+      length = utf8SequenceAt(value, index, character);
+      if (length == 0 || !LogText::isTerminalControl(character)) {
         // Past the whole character, so that the next word starts at a character of its own.
-        ++index;
-        while (index < value.size() && (static_cast<unsigned char>(value[index]) & 0xC0) == 0x80) {
-          ++index;
-        }
+        index += std::max<std::size_t>(length, 1);
         continue;
       }
-      point = codePoint(value.data() + index, length);
+      point = static_cast<unsigned>(character);
     } else if (!needsEscape(byte)) {
       ++index;
       continue;
