@@ -26,16 +26,28 @@ class Words final {
   std::uint32_t state_;
 };
 
+// The document's start up to the first item: a channel with its title, link and description.
+std::string channelStart(const char* rssAttributes, const char* title, const char* description) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"") + rssAttributes +
+         ">\n  <channel>\n    <title>" + title +
+         "</title>\n    <link>http://127.0.0.1/</link>\n    <description>" + description + "</description>\n";
+}
+
+// The names of an item's day and month in its pubDate, which cycle through the week and half the year.
+const char* dayName(int item) {
+  static constexpr const char* kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  return kDays[item % 7];
+}
+const char* monthName(int item) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"};
+  return kMonths[item % 6];
+}
+
 }  // namespace
 
 std::string generateFeed(int items) {
   std::string feed =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<rss version=\"2.0\" xmlns:media=\"urn:example:media\">\n"
-      "  <channel>\n"
-      "    <title>Generated Show</title>\n"
-      "    <link>http://127.0.0.1/</link>\n"
-      "    <description>A show for measuring the reader</description>\n";
+      channelStart(" xmlns:media=\"urn:example:media\"", "Generated Show", "A show for measuring the reader");
   feed.reserve(static_cast<std::size_t>(items) * 2600 + 1024);
   char line[256];
   for (int item = 0; item < items; ++item) {
@@ -59,9 +71,8 @@ std::string generateFeed(int items) {
         "</description>\n      <pubDate>%s, %02d %s %d 10:%02d:00 +0000</pubDate>\n"
         "      <enclosure url=\"http://127.0.0.1/audio/%d.mp3\" length=\"%d\" type=\"audio/mpeg\"/>\n"
         "      <media:thumbnail url=\"http://127.0.0.1/art/%d.jpg\"/>\n    </item>\n",
-        (const char*[]){"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}[item % 7], item % 28 + 1,
-        (const char*[]){"Jan", "Feb", "Mar", "Apr", "May", "Jun"}[item % 6], 2000 + item % 24, item % 60,
-        item, 1000000 + item, item);
+        dayName(item), item % 28 + 1, monthName(item), 2000 + item % 24, item % 60, item, 1000000 + item,
+        item);
     feed += line;
   }
   feed += "  </channel>\n</rss>\n";
@@ -69,13 +80,7 @@ std::string generateFeed(int items) {
 }
 
 std::string generateShortFeed(int items) {
-  std::string feed =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<rss version=\"2.0\">\n"
-      "  <channel>\n"
-      "    <title>Generated Daily Show</title>\n"
-      "    <link>http://127.0.0.1/</link>\n"
-      "    <description>A show with many short episodes</description>\n";
+  std::string feed = channelStart("", "Generated Daily Show", "A show with many short episodes");
   feed.reserve(static_cast<std::size_t>(items) * 300 + 1024);
   char line[512];
   for (int item = 0; item < items; ++item) {
@@ -87,10 +92,8 @@ std::string generateShortFeed(int items) {
                   "      <pubDate>%s, %02d %s %d 10:%02d:00 -0500</pubDate>\n"
                   "      <enclosure url=\"http://127.0.0.1/a/%d.mp3\" length=\"%d\" type=\"audio/mpeg\"/>\n"
                   "    </item>\n",
-                  item, words.next(), words.next(), item, words.next(), words.next(),
-                  (const char*[]){"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}[item % 7], item % 28 + 1,
-                  (const char*[]){"Jan", "Feb", "Mar", "Apr", "May", "Jun"}[item % 6], 2000 + item % 24,
-                  item % 60, item, 1000000 + item);
+                  item, words.next(), words.next(), item, words.next(), words.next(), dayName(item),
+                  item % 28 + 1, monthName(item), 2000 + item % 24, item % 60, item, 1000000 + item);
     feed += line;
   }
   feed += "  </channel>\n</rss>\n";
